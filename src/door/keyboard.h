@@ -1,0 +1,44 @@
+// Keys, the screen pause and the session's limits.
+#ifndef VOSTREL_DOOR_KEYBOARD_H_
+#define VOSTREL_DOOR_KEYBOARD_H_
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// Mode bit of get_key: return letters in upper case.
+constexpr uint16_t KEY_UPPER = 0x0001;
+
+constexpr int LINE_SAVE_SLOTS = 5;
+
+struct SavedLine {
+  uint8_t attr = 0;
+  char text[513] = {};
+};
+
+struct KeyboardState {
+  SavedLine saved_lines[LINE_SAVE_SLOTS];
+  int save_depth = 0;        // 0 to 4
+  bool dialog_running = false;  // the dialog guard
+  std::deque<uint8_t> pending;  // bytes read ahead that are passed on one by one
+};
+
+extern KeyboardState keyboard;
+
+// Looks once for a key; 0 when there is none. Serves Ctrl-P, Ctrl-U, Ctrl-C.
+uint8_t poll_key();
+// Waits for a key (never 0, never LF), enforcing the session's limits.
+uint8_t get_key(uint16_t mode);
+// A command key of `keys` (upper-cased in place), 8000h + a number of 1 to
+// `max`, or 0 for Enter with no digit.
+uint16_t get_key_or_number(std::string& keys, uint16_t max);
+void pause_screen();
+void check_time_left();
+void check_connection();
+void release_timeslice();
+
+// Saving and restoring the current output line around a node service.
+void save_line();
+void restore_line();
+
+#endif  // VOSTREL_DOOR_KEYBOARD_H_

@@ -1,0 +1,33 @@
+#include "host/clock.h"
+
+#include <sched.h>
+#include <time.h>
+
+namespace host {
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  int64_t calendar_seconds() override { return static_cast<int64_t>(::time(nullptr)); }
+  int64_t monotonic_ms() override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+  void sleep_ms(int ms) override {
+    if (ms <= 0) return;
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    ::nanosleep(&ts, nullptr);  // an interrupting signal ends it early, which is wanted
+  }
+};
+
+SystemClock system_clock;
+Clock* current = &system_clock;
+
+}  // namespace
+
+Clock& clock() { return *current; }
+void set_clock(Clock* replacement) { current = replacement ? replacement : &system_clock; }
+void yield_processor() { ::sched_yield(); }
+
+}  // namespace host

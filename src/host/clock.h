@@ -1,0 +1,29 @@
+// Time for the limits and waits, behind an interface that tests replace.
+#ifndef VOSTREL_HOST_CLOCK_H_
+#define VOSTREL_HOST_CLOCK_H_
+
+#include <cstdint>
+
+namespace host {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Calendar time in whole seconds.
+  virtual int64_t calendar_seconds() = 0;
+  // A monotonic count of milliseconds since some fixed point.
+  virtual int64_t monotonic_ms() = 0;
+  // Gives the processor away for about this long.
+  virtual void sleep_ms(int ms) = 0;
+};
+
+Clock& clock();
+// Puts another clock in place (nullptr restores the system clock).
+void set_clock(Clock* replacement);
+
+// Gives up the rest of the time slice.
+void yield_processor();
+
+}  // namespace host
+
+#endif  // VOSTREL_HOST_CLOCK_H_

@@ -1,0 +1,257 @@
+#include "host/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+namespace host {
+namespace {
+
+bool exists_as_spelled(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of `directory` that matches `name` without regard to case, the
+// first in byte order; empty when there is none.
+std::string find_entry(const std::string& directory, const std::string& name) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return {};
+  std::string best;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (!equal_ignoring_case(candidate, name)) continue;
+    if (best.empty() || candidate < best) best = std::string(candidate);
+  }
+  ::closedir(dir);
+  return best;
+}
+
+int open_flags_for(const OpenFlags& flags) {
+  int o = O_CLOEXEC;
+  switch (flags.access) {
+    case Access::kReadOnly: o |= O_RDONLY; break;
+    case Access::kWriteOnly: o |= O_WRONLY; break;
+    case Access::kReadWrite: o |= O_RDWR; break;
+  }
+  if (flags.create) o |= O_CREAT;
+  if (flags.append) o |= O_APPEND;
+  return o;  // never O_TRUNC: truncation waits for the lock
+}
+
+mode_t current_umask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+std::string resolve_path(const std::string& path) {
+  std::string spelled = path;
+  std::replace(spelled.begin(), spelled.end(), '\\', '/');
+  if (spelled.empty() || exists_as_spelled(spelled)) return spelled;
+
+  std::string result = spelled[0] == '/' ? "/" : "";
+  size_t pos = 0;
+  bool matching = true;  // once a part matches nothing, the rest cannot exist
+  while (pos < spelled.size()) {
+    size_t slash = spelled.find('/', pos);
+    size_t end = slash == std::string::npos ? spelled.size() : slash;
+    std::string part = spelled.substr(pos, end - pos);
+    if (!part.empty()) {
+      std::string directory = result;
+      std::string candidate = result + part;
+      if (matching && part != "." && part != ".." && !exists_as_spelled(candidate)) {
+        std::string found = find_entry(directory, part);
+        if (found.empty()) {
+          matching = false;
+        } else {
+          candidate = result + found;
+        }
+      }
+      result = candidate;
+    }
+    if (slash == std::string::npos) break;
+    if (!result.empty() && result.back() != '/') result += '/';
+    pos = slash + 1;
+  }
+  return result;
+}
+
+OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share share) {
+  OpenResult result;
+  std::string host_path = resolve_path(path);
+  int fd;
+  do {
+    fd = ::open(host_path.c_str(), open_flags_for(flags), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    result.error = OpenError::kOther;
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    result.error = OpenError::kOther;
+    return result;
+  }
+  if (share != Share::kDenyNone) {
+    int op = (share == Share::kDenyWrite ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc;
+    do {
+      rc = ::flock(fd, op);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+      int saved = errno;
+      ::close(fd);  // another process holds it: leave the file alone
+      errno = saved;
+      result.error = (saved == EWOULDBLOCK) ? OpenError::kDenied : OpenError::kOther;
+      return result;
+    }
+  }
+  if (flags.truncate && ::ftruncate(fd, 0) < 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    result.error = OpenError::kOther;
+    return result;
+  }
+  result.fd = fd;
+  return result;
+}
+
+int open_for_reading(const std::string& path) {
+  std::string host_path = resolve_path(path);
+  int fd;
+  do {
+    fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+long read_fd(int fd, void* buffer, size_t length) {
+  char* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::read(fd, out + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<long>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long write_fd(int fd, const void* buffer, size_t length) {
+  const char* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::write(fd, in + done, length - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<long>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+bool seek_fd(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET) == offset; }
+
+int64_t fd_size(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+void close_fd(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool lock_record(int fd, int64_t offset, int64_t length) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+void unlock_record(int fd, int64_t offset, int64_t length) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool is_plain_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(resolve_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(resolve_path(path).c_str(), &st) == 0;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(resolve_path(path).c_str()) == 0; }
+
+bool rename_file(const std::string& from, const std::string& to) {
+  return ::rename(resolve_path(from).c_str(), resolve_path(to).c_str()) == 0;
+}
+
+int create_temp_beside(const std::string& path, std::string& temp_path) {
+  std::string target = resolve_path(path);
+  size_t slash = target.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = directory + "." + base + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0666 & ~current_umask());
+  temp_path.assign(name.data());
+  return fd;
+}
+
+}  // namespace host

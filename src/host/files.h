@@ -1,0 +1,71 @@
+// Files as the board's nodes share them: DOS paths, names matched without
+// regard to case, share modes as whole-file flock locks, record locks as
+// open-file-description fcntl locks.
+#ifndef VOSTREL_HOST_FILES_H_
+#define VOSTREL_HOST_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+enum class Access { kReadOnly, kWriteOnly, kReadWrite };
+
+struct OpenFlags {
+  Access access = Access::kReadOnly;
+  bool create = false;
+  bool truncate = false;
+  bool append = false;
+};
+
+enum class Share { kDenyNone, kDenyWrite, kDenyAll };
+
+enum class OpenError { kNone, kDenied, kOther };
+
+struct OpenResult {
+  int fd = -1;
+  OpenError error = OpenError::kNone;
+};
+
+// Turns a path as the board spells it into the host path to use: `\` becomes
+// `/`, and a part that does not exist as spelled takes the directory entry
+// that matches it without regard to case (an exact match wins; otherwise the
+// first in byte order). Parts that match nothing are kept as spelled, so a
+// file that is created lands under the name as spelled.
+std::string resolve_path(const std::string& path);
+
+// Opens with the share mode taken as a non-blocking flock right after the
+// open; a truncating open truncates only once it holds its lock. A refused
+// lock closes the file and reports kDenied.
+OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share share);
+
+// Opens a file with no share lock, for reading (text streams of the session).
+int open_for_reading(const std::string& path);
+
+// Low-level I/O; results as read(2)/write(2), retried on EINTR, writes whole
+// unless the device refuses.
+long read_fd(int fd, void* buffer, size_t length);
+long write_fd(int fd, const void* buffer, size_t length);
+bool seek_fd(int fd, int64_t offset);
+int64_t fd_size(int fd);
+void close_fd(int fd);
+
+// A write lock on bytes [offset, offset + length), refused at once when held.
+bool lock_record(int fd, int64_t offset, int64_t length);
+void unlock_record(int fd, int64_t offset, int64_t length);
+
+// True when the path names a regular file (not a directory).
+bool is_plain_file(const std::string& path);
+bool is_directory(const std::string& path);
+bool path_exists(const std::string& path);
+bool remove_file(const std::string& path);
+bool rename_file(const std::string& from, const std::string& to);
+
+// Creates an empty file beside `path` with a unique name, open for writing.
+// Returns the descriptor and fills `temp_path`, or -1.
+int create_temp_beside(const std::string& path, std::string& temp_path);
+
+}  // namespace host
+
+#endif  // VOSTREL_HOST_FILES_H_

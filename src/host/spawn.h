@@ -1,0 +1,21 @@
+// Running the converter: no shell, an argument vector, looked up first on
+// PATH and then beside the running executable (never the current directory).
+#ifndef VOSTREL_HOST_SPAWN_H_
+#define VOSTREL_HOST_SPAWN_H_
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Finds `name` as described above; empty when it is nowhere.
+std::string find_program(const std::string& name);
+
+// Starts `name` with `args` (not counting argv[0]), waits for it, and returns
+// its exit status, or -1 when it could not be started or did not exit.
+// Standard output is flushed first.
+int run_program(const std::string& name, const std::vector<std::string>& args);
+
+}  // namespace host
+
+#endif  // VOSTREL_HOST_SPAWN_H_

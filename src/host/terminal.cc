@@ -1,0 +1,103 @@
+#include "host/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace host {
+namespace {
+
+volatile std::sig_atomic_t* break_target = nullptr;
+volatile std::sig_atomic_t hangup_flag = 0;
+volatile std::sig_atomic_t terminate_flag = 0;
+
+bool terminal_saved = false;
+termios saved_settings{};
+
+void on_interrupt(int) {
+  if (break_target) *break_target = 1;
+}
+void on_hangup(int) { hangup_flag = 1; }
+void on_terminate(int) { terminate_flag = 1; }
+
+class StandardInput : public KeySource {
+ public:
+  int read_byte(int timeout_ms) override {
+    if (used_ < filled_) return translate(buffer_[used_++]);
+    if (at_end_) return kEndOfInput;
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    int rc = ::poll(&pfd, 1, timeout_ms < 0 ? 0 : timeout_ms);
+    if (rc <= 0) return kNoByte;  // timeout, or a signal arrived: the caller checks its flags
+    ssize_t n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return kNoByte;
+    if (n <= 0) {
+      at_end_ = true;
+      return kEndOfInput;
+    }
+    used_ = 0;
+    filled_ = static_cast<size_t>(n);
+    return translate(buffer_[used_++]);
+  }
+
+ private:
+  int translate(unsigned char c) const {
+    if (terminal_saved && saved_settings.c_cc[VERASE] != _POSIX_VDISABLE &&
+        c == saved_settings.c_cc[VERASE])
+      return 0x08;
+    return c;
+  }
+  unsigned char buffer_[256];
+  size_t used_ = 0;
+  size_t filled_ = 0;
+  bool at_end_ = false;
+};
+
+StandardInput standard_input;
+KeySource* current_source = &standard_input;
+
+}  // namespace
+
+KeySource& key_source() { return *current_source; }
+void set_key_source(KeySource* replacement) {
+  current_source = replacement ? replacement : &standard_input;
+}
+
+void start_terminal() {
+  if (terminal_saved || !::isatty(STDIN_FILENO)) return;
+  if (::tcgetattr(STDIN_FILENO, &saved_settings) != 0) return;
+  termios raw = saved_settings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) terminal_saved = true;
+}
+
+void restore_terminal() {
+  if (!terminal_saved) return;
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_settings);
+  terminal_saved = false;
+}
+
+void install_signal_handlers(volatile std::sig_atomic_t* break_flag) {
+  break_target = break_flag;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting poll returns so the flags are seen
+  action.sa_handler = on_interrupt;
+  ::sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = on_hangup;
+  ::sigaction(SIGHUP, &action, nullptr);
+  action.sa_handler = on_terminate;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool hangup_received() { return hangup_flag != 0; }
+bool terminate_received() { return terminate_flag != 0; }
+void set_hangup_received(bool value) { hangup_flag = value ? 1 : 0; }
+void set_terminate_received(bool value) { terminate_flag = value ? 1 : 0; }
+
+}  // namespace host

@@ -1,0 +1,43 @@
+// The caller's terminal: keys from standard input, raw mode for the run, and
+// the signals that stand in for Ctrl-Break and the lost connection.
+#ifndef VOSTREL_HOST_TERMINAL_H_
+#define VOSTREL_HOST_TERMINAL_H_
+
+#include <csignal>
+
+namespace host {
+
+class KeySource {
+ public:
+  static constexpr int kNoByte = -1;      // nothing arrived within the timeout
+  static constexpr int kEndOfInput = -2;  // no byte can ever come (end of file, hung up)
+
+  virtual ~KeySource() = default;
+  // Waits at most `timeout_ms` (0: do not wait) for one input byte.
+  virtual int read_byte(int timeout_ms) = 0;
+};
+
+// Standard input; when it is a terminal, its erase character reads as 08h.
+KeySource& key_source();
+// Puts another source in place (nullptr restores standard input).
+void set_key_source(KeySource* replacement);
+
+// Switches a terminal on standard input to raw input for the run (no echo,
+// no line buffering, no signal keys, no flow control, CR kept), saving its
+// settings first. Does nothing for other kinds of input.
+void start_terminal();
+// Puts the saved settings back; safe to call more than once.
+void restore_terminal();
+
+// SIGINT sets *break_flag; SIGHUP and SIGTERM are noted for the key waits.
+void install_signal_handlers(volatile std::sig_atomic_t* break_flag);
+bool hangup_received();
+bool terminate_received();
+
+// Test hooks for the two notes above.
+void set_hangup_received(bool value);
+void set_terminate_received(bool value);
+
+}  // namespace host
+
+#endif  // VOSTREL_HOST_TERMINAL_H_

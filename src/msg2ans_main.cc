@@ -1,0 +1,3 @@
+#include "bulletin/ansi_rendition.h"
+
+int main(int argc, char** argv) { return msg2ans_main(argc, argv); }

@@ -1,0 +1,58 @@
+// USER.DAT: fixed records of 834 bytes, every field text, a short text
+// followed by ETX (03h) bytes to the end of its field.
+//
+//   offset field           encoding
+//   0      name            at most 25 characters
+//   388    logons          decimal
+//   398    minutes_online  decimal
+//   418    posts           decimal
+//   445    upload_bytes    decimal
+//   460    download_bytes  decimal
+//   475    credits         decimal
+//   497    security_level  decimal, at most 2 characters
+//   538    status_flags    hexadecimal, to byte 545 (546 is forced to NUL)
+#ifndef VOSTREL_RANKING_USER_RECORD_H_
+#define VOSTREL_RANKING_USER_RECORD_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr size_t USER_RECORD_LENGTH = 834;
+
+constexpr size_t USER_NAME_OFFSET = 0;
+constexpr size_t USER_NAME_LENGTH = 25;
+constexpr size_t USER_LOGONS_OFFSET = 388;
+constexpr size_t USER_MINUTES_OFFSET = 398;
+constexpr size_t USER_POSTS_OFFSET = 418;
+constexpr size_t USER_UPLOAD_BYTES_OFFSET = 445;
+constexpr size_t USER_DOWNLOAD_BYTES_OFFSET = 460;
+constexpr size_t USER_CREDITS_OFFSET = 475;
+constexpr size_t USER_LEVEL_OFFSET = 497;
+constexpr size_t USER_LEVEL_LENGTH = 2;
+constexpr size_t USER_FLAGS_OFFSET = 538;
+constexpr size_t USER_TEXT_END = 546;  // forced NUL: no text runs past byte 545
+
+constexpr uint32_t USER_DELETED = 0x01;
+constexpr uint32_t USER_INACTIVE = 0x40;
+
+struct UserRecord {
+  uint32_t user_number = 0;
+  std::string name;
+  int16_t security_level = 0;
+  uint32_t status_flags = 0;
+  std::string logons;
+  std::string minutes_online;
+  std::string posts;
+  std::string upload_bytes;
+  std::string download_bytes;
+  std::string credits;
+};
+
+// Value of a hexadecimal text, up to its first NUL or space.
+uint32_t hex_text_value(std::string_view text);
+
+// The standard decimal conversion, wrapping modulo 2^32.
+int32_t decimal_value(std::string_view text);
+
+#endif  // VOSTREL_RANKING_USER_RECORD_H_
