@@ -1,0 +1,3 @@
+#include "bulletin/bulletin_writer.h"
+
+void write_bulletin() {}

@@ -1,0 +1,7 @@
+#include "ranking/ranking.h"
+
+RankingState ranking;
+
+void reset_ranking_state() { ranking = RankingState{}; }
+void analyze_users() {}
+void ranking_pass() {}
