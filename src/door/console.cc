@@ -130,6 +130,15 @@ void out_printf_raw(const char* format, ...) {
   out_str_raw(buffer);
 }
 
+void direct_printf(const char* format, ...) {
+  char buffer[FORMAT_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  vformat_into(buffer, format, args);
+  va_end(args);
+  sink().write(buffer, std::strlen(buffer));
+}
+
 void set_attr(uint8_t a) {
   if (!has_ansi()) return;
   if (!(session.term_flags & TERM_COLOR)) a = monochrome(a);

@@ -109,6 +109,9 @@ void out_printf_raw(const char* format, ...) __attribute__((format(printf, 1, 2)
 void out_str(const char* text);
 // The same over a counted text, which may hold NUL bytes (the converter).
 void out_text(std::string_view text);
+// Writes straight to the console's stream, with no Ctrl-A codes and no line
+// state: the few start-up and file messages that bypass the console.
+void direct_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes every character as it is, whatever abort_flag says.
 void out_str_raw(const char* text);
 // Writes one character and keeps the line state and the screen pause.

@@ -11,12 +11,14 @@ namespace {
 
 volatile std::sig_atomic_t* break_target = nullptr;
 volatile std::sig_atomic_t hangup_flag = 0;
+volatile std::sig_atomic_t interrupt_count = 0;
 volatile std::sig_atomic_t terminate_flag = 0;
 
 bool terminal_saved = false;
 termios saved_settings{};
 
 void on_interrupt(int) {
+  interrupt_count = interrupt_count + 1;
   if (break_target) *break_target = 1;
 }
 void on_hangup(int) { hangup_flag = 1; }
@@ -95,6 +97,7 @@ void install_signal_handlers(volatile std::sig_atomic_t* break_flag) {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+unsigned interrupt_generation() { return static_cast<unsigned>(interrupt_count); }
 bool hangup_received() { return hangup_flag != 0; }
 bool terminate_received() { return terminate_flag != 0; }
 void set_hangup_received(bool value) { hangup_flag = value ? 1 : 0; }

@@ -32,6 +32,8 @@ void restore_terminal();
 // SIGINT sets *break_flag; SIGHUP and SIGTERM are noted for the key waits.
 void install_signal_handlers(volatile std::sig_atomic_t* break_flag);
 bool hangup_received();
+// Counts SIGINTs since start, so that a wait can tell that a break came.
+unsigned interrupt_generation();
 bool terminate_received();
 
 // Test hooks for the two notes above.
