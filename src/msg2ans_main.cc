@@ -1,3 +1,3 @@
-#include "bulletin/ansi_rendition.h"
+#include "bulletin/converter.h"
 
 int main(int argc, char** argv) { return msg2ans_main(argc, argv); }

@@ -1,14 +1,14 @@
-// The ANSI rendition of a Ctrl-A coded text, as the console sends it to a
-// colour ANSI terminal.
+// The ANSI rendition of a Ctrl-A coded text: exactly what the console sends
+// to a colour ANSI terminal for it, starting from the normal attribute.
 #ifndef VOSTREL_BULLETIN_ANSI_RENDITION_H_
 #define VOSTREL_BULLETIN_ANSI_RENDITION_H_
 
 #include <string>
 #include <string_view>
 
+// The pause code becomes nothing (a file does not wait), and "\e[0m" ends a
+// text that leaves an attribute other than the normal one in force. Uses the
+// console itself; its state and the session's terminal values are restored.
 std::string ansi_rendition(std::string_view coded_text);
-
-// The converter program: msg2ans IN OUT. Returns its exit code.
-int msg2ans_main(int argc, char** argv);
 
 #endif  // VOSTREL_BULLETIN_ANSI_RENDITION_H_

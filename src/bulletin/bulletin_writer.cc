@@ -1,3 +1,108 @@
+// Writing the bulletin file and having it converted to its ANSI rendition.
+//
+// The new bulletin goes to a file beside the old one and is renamed over it
+// only once it is complete and on the disk, so a reader on another node sees
+// the old bulletin or the new one, never a part of one, and a full disk leaves
+// the old bulletin as it was. While the new one is written this program holds
+// the deny-all share of the bulletin's own name (without emptying it), which
+// keeps a second run on another node waiting until this one has finished.
 #include "bulletin/bulletin_writer.h"
 
-void write_bulletin() {}
+#include <string>
+
+#include "bulletin/bulletin_text.h"
+#include "door/door.h"
+#include "door/share.h"
+#include "driver/run_settings.h"
+#include "host/files.h"
+#include "host/spawn.h"
+
+namespace {
+
+// Read/write, created when missing, never truncated: the old text stays until
+// the new one replaces it.
+constexpr host::OpenFlags HOLD_BULLETIN{host::Access::kReadWrite, true, false, false};
+
+// The share of the bulletin and the new text beside it. Whatever way the
+// writer leaves (a failure, or ProgramExit from a pause), the file beside is
+// removed and the share given back.
+class BulletinReplacement {
+ public:
+  explicit BulletinReplacement(const std::string& path) : path_(path) {}
+  BulletinReplacement(const BulletinReplacement&) = delete;
+  BulletinReplacement& operator=(const BulletinReplacement&) = delete;
+
+  ~BulletinReplacement() {
+    if (temp_fd_ >= 0) host::close_fd(temp_fd_);
+    if (!temp_path_.empty()) host::remove_file(temp_path_);
+    if (held_fd_ >= 0) {
+      // A bulletin that only this run's share brought into being goes again.
+      if (created_here_ && host::fd_size(held_fd_) == 0) host::remove_file(path_);
+      host::close_fd(held_fd_);
+    }
+  }
+
+  bool open() {
+    created_here_ = !host::path_exists(path_);
+    held_fd_ = nopen(path_, HOLD_BULLETIN);
+    if (held_fd_ < 0) return false;
+    temp_fd_ = host::create_temp_beside(path_, temp_path_);
+    if (temp_fd_ < 0) temp_path_.clear();
+    return temp_fd_ >= 0;
+  }
+
+  bool write(const std::string& text) {
+    return host::write_fd(temp_fd_, text.data(), text.size()) == static_cast<long>(text.size());
+  }
+
+  // Puts the new text in the bulletin's place.
+  bool commit() {
+    int fd = temp_fd_;
+    temp_fd_ = -1;
+    if (!host::sync_and_close_fd(fd)) return false;
+    if (!host::rename_file(temp_path_, path_)) return false;
+    temp_path_.clear();
+    created_here_ = false;
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int held_fd_ = -1;
+  int temp_fd_ = -1;
+  std::string temp_path_;
+  bool created_here_ = false;
+};
+
+// Returns true when the bulletin is complete and closed.
+bool write_bulletin_file() {
+  const char* path = run.bulletin_path.c_str();
+  BulletinReplacement file(run.bulletin_path);
+  if (!file.open()) {
+    out_printf("\n\x01h\x01rError opening %s\n", path);
+    out_printf("\rShould be ok now.");
+    out_printf("Error Converting %s to stream\r\n", path);
+    return false;
+  }
+  if (!file.write(bulletin_text()) || !file.commit()) {
+    out_printf("\n\x01h\x01rError writing %s\n", path);
+    return false;
+  }
+  return true;
+}
+
+// msg2ans makes outfile.ANS; what it does or prints is its own affair.
+void convert_bulletin() {
+  if (console.sink) console.sink->flush();
+  host::run_program("msg2ans", {run.bulletin_path, run.outfile + ".ANS"});
+  out_printf("\nConverting %s.asc to\n           %s.ans", run.outfile.c_str(), run.outfile.c_str());
+}
+
+}  // namespace
+
+void write_bulletin() {
+  run.bulletin_path = run.outfile + ".ASC";
+  out_printf("\n\x01rWriting Bulletin to: \x01w%s", run.bulletin_path.c_str());
+  if (!write_bulletin_file()) return;
+  convert_bulletin();
+}

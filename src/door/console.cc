@@ -35,28 +35,50 @@ int requested_attr(char upper, uint8_t a) {
   auto fore = [a](int colour) { return (a & 0xF8) | colour; };
   auto back = [a](int colour) { return (a & 0x8F) | (colour << 4); };
   switch (upper) {
-    case 'K': return fore(0);
-    case 'B': return fore(1);
-    case 'G': return fore(2);
-    case 'C': return fore(3);
-    case 'R': return fore(4);
-    case 'M': return fore(5);
-    case 'Y': return fore(6);
-    case 'W': return fore(7);
-    case '0': return back(0);
-    case '4': return back(1);
-    case '2': return back(2);
-    case '6': return back(3);
-    case '1': return back(4);
-    case '5': return back(5);
-    case '3': return back(6);
-    case '7': return back(7);
-    case 'H': return a | 0x08;
-    case 'I': return a | 0x80;
-    case 'N': return 7;
-    case '-': return (a & 0xF8) ? 7 : -1;
-    case '_': return (a & 0xF0) ? 7 : -1;
-    default: return -1;
+    case 'K':
+      return fore(0);
+    case 'B':
+      return fore(1);
+    case 'G':
+      return fore(2);
+    case 'C':
+      return fore(3);
+    case 'R':
+      return fore(4);
+    case 'M':
+      return fore(5);
+    case 'Y':
+      return fore(6);
+    case 'W':
+      return fore(7);
+    case '0':
+      return back(0);
+    case '4':
+      return back(1);
+    case '2':
+      return back(2);
+    case '6':
+      return back(3);
+    case '1':
+      return back(4);
+    case '5':
+      return back(5);
+    case '3':
+      return back(6);
+    case '7':
+      return back(7);
+    case 'H':
+      return a | 0x08;
+    case 'I':
+      return a | 0x80;
+    case 'N':
+      return 7;
+    case '-':
+      return (a & 0xF8) ? 7 : -1;
+    case '_':
+      return (a & 0xF0) ? 7 : -1;
+    default:
+      return -1;
   }
 }
 
@@ -192,7 +214,10 @@ size_t visible_length(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\0') break;
     if (text[i] == '\x01') {
-      ++i;  // the code character does not show either
+      // The code character does not show either; a code at the very end of
+      // the text ends it.
+      if (i + 1 == text.size() || text[i + 1] == '\0') break;
+      ++i;
       continue;
     }
     ++count;

@@ -18,9 +18,14 @@ struct SavedLine {
 
 struct KeyboardState {
   SavedLine saved_lines[LINE_SAVE_SLOTS];
-  int save_depth = 0;        // 0 to 4
+  // Node services in progress, one save each. Only the outer five have a slot;
+  // a service nested deeper saves nothing and redraws nothing.
+  int save_depth = 0;
   bool dialog_running = false;  // the dialog guard
-  std::deque<uint8_t> pending;  // bytes read ahead that are passed on one by one
+  // Bytes read ahead (a key wait's arrival, the rest of an escape that was no
+  // key), taken before the key source; an ESC among them is decoded again.
+  std::deque<uint8_t> pending;
+  bool input_ended = false;  // the key source can never give another byte
 };
 
 extern KeyboardState keyboard;

@@ -1,4 +1,213 @@
-// Loading the door session from the node's XTRN.DAT.
-#include "door/door.h"
+// Loading the door session: the node's XTRN.DAT (and INTRSBBS.DAT, which the
+// BBS leaves for us once), the session defaults, NODE.DAB for the whole run
+// and the record width of the user-name index.
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
 
-void load_session() {}
+#include "door/door.h"
+#include "door/node_message.h"
+#include "door/share.h"
+#include "door/xtrn_file.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/terminal.h"
+#include "host/text_stream.h"
+#include "ranking/user_record.h"
+
+namespace {
+
+// Reads XTRN.DAT line by line. A read at the end of the file gives an empty
+// line, so a file that ends early leaves the missing values empty or 0
+// (rather than repeating the last line read).
+class XtrnReader {
+ public:
+  explicit XtrnReader(int fd) : reader_(fd, true) {}
+
+  // The next line as read, line feed included when the line is shorter than
+  // the read width; empty at the end of the file.
+  const std::string& next() {
+    if (!reader_.read_line(line_, XTRN_LINE_WIDTH)) line_.clear();
+    return line_;
+  }
+  // The first `width` characters of the next line, trimmed.
+  std::string text(size_t width) {
+    std::string t = next().substr(0, width);
+    trim_text(t);
+    return t;
+  }
+  // The first `width` characters as read.
+  std::string as_read(size_t width) { return next().substr(0, width); }
+  // The standard decimal conversion of the next line.
+  uint32_t decimal() { return static_cast<uint32_t>(decimal_value(next())); }
+  uint32_t hexadecimal() {
+    std::string t = next();
+    trim_text(t);
+    return hex_text_value(t);
+  }
+  // Lines 5 and 6: a directory relative to the node directory when it
+  // begins with a point.
+  std::string directory() {
+    const std::string& line = next();
+    std::string d =
+        !line.empty() && line[0] == '.' ? session.node_dir + line : line.substr(0, XTRN_DIR_WIDTH);
+    trim_text(d);
+    return d;
+  }
+  char first_char() { return next().empty() ? '\0' : line_[0]; }
+
+ private:
+  host::LineReader reader_;
+  std::string line_;
+};
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+void read_program_names(XtrnReader& in) {
+  const uint16_t count = session.program_count;
+  if (count == 0) return;
+  // Every name from 1 to program_count exists, so that the node status can
+  // show any number the BBS gives; names the file lacks are empty. Empty
+  // names take no heap block of their own.
+  try {
+    session.program_names.assign(count, std::string());
+  } catch (const std::bad_alloc&) {
+    direct_printf("Allocation error 1: %u\r\n", static_cast<unsigned>(count * sizeof(std::string)));
+    end_program(1);
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    const std::string& line = in.next();
+    try {
+      session.program_names[i] = line;
+      trim_text(session.program_names[i]);
+    } catch (const std::bad_alloc&) {
+      direct_printf("Allocation error 2 (%u): %u\r\n", i, static_cast<unsigned>(line.size() + 1));
+      end_program(1);
+    }
+  }
+}
+
+void read_xtrn_dat() {
+  const std::string path = session.node_dir + "XTRN.DAT";
+  int fd = host::open_for_reading(path);
+  if (fd < 0) {
+    direct_printf("Can't open %s\n", path.c_str());
+    end_program(1);
+  }
+  XtrnReader in(fd);
+  session.caller_name = in.text(25);
+  session.board_name = in.text(40);
+  session.sysop_name = in.text(40);
+  session.guru_name = in.text(40);
+  session.control_dir = in.directory();
+  session.board_data_dir = in.directory();
+  session.node_count = static_cast<uint8_t>(in.decimal());
+  session.this_node = static_cast<uint8_t>(in.decimal());
+  session.seconds_left = static_cast<uint16_t>(in.decimal());
+  switch (in.first_char()) {
+    case 'Y':
+      session.term_flags = TERM_ANSI | TERM_COLOR;
+      break;
+    case 'M':
+      session.term_flags = TERM_ANSI;
+      break;
+    default:
+      session.term_flags = 0;
+      break;
+  }
+  session.screen_rows = static_cast<uint8_t>(in.decimal());
+  session.caller_credits = static_cast<int32_t>(in.decimal());
+  session.caller_level = static_cast<uint8_t>(in.decimal());
+  in.next();  // line 14 carries nothing for us
+  session.xtrn_text8 = in.as_read(8);
+  session.xtrn_code_char = in.first_char();
+  session.caller_number = static_cast<uint16_t>(in.decimal());
+  session.xtrn_text12 = in.as_read(12);
+  session.comm_port = static_cast<uint8_t>(in.decimal());
+  session.xtrn_number20 = static_cast<uint16_t>(in.decimal());
+  session.xtrn_hex21 = static_cast<uint16_t>(in.hexadecimal());
+  session.xtrn_number22 = static_cast<int32_t>(in.decimal());
+  session.xtrn_yes_flags = 0;
+  if (upper(in.first_char()) == 'Y') session.xtrn_yes_flags |= 0x01;
+  if (upper(in.first_char()) == 'Y') session.xtrn_yes_flags |= 0x02;
+  for (std::string& t : session.xtrn_text40) t = in.text(40);
+  session.status_word_addr = in.decimal();
+  session.program_count = static_cast<uint16_t>(in.decimal());  // 0 at the end of the file
+  read_program_names(in);
+  for (int i = 0; i < 4; ++i) session.xtrn_text26[i] = in.as_read(26);
+  session.xtrn_hex32 = in.hexadecimal();
+  session.xtrn_text30[0] = in.text(30);
+  session.xtrn_text30[1] = in.text(30);
+  session.xtrn_text10 = in.text(10);
+  session.xtrn_text26[4] = in.as_read(26);
+  session.xtrn_text26[5] = in.as_read(26);
+  session.idle_flags = static_cast<uint16_t>(in.decimal());  // stays 0 without the line
+  std::string last = in.next();
+  trim_text(last);
+  session.xtrn_text25 = last.substr(0, 25);
+  host::close_fd(fd);
+}
+
+// The BBS leaves INTRSBBS.DAT with a new status word address; it is ours to
+// consume.
+void apply_intrsbbs_dat() {
+  const std::string path = session.node_dir + "INTRSBBS.DAT";
+  if (!file_exists(path)) return;
+  int fd = host::open_for_reading(path);
+  if (fd < 0) {
+    direct_printf("Can't open %s\n", path.c_str());
+    end_program(1);
+  }
+  host::LineReader in(fd, true);
+  std::string line;
+  in.read_line(line, XTRN_LINE_WIDTH);
+  session.status_word_addr = static_cast<uint32_t>(decimal_value(line));
+  host::close_fd(fd);
+  host::remove_file(path);
+}
+
+void open_node_file() {
+  const std::string path = session.control_dir + "NODE.DAB";
+  host::OpenResult r = host::open_shared(path, {host::Access::kReadWrite, false, false, false},
+                                         host::Share::kDenyNone);
+  if (r.fd < 0) {
+    out_printf("\r\n\aError opening %s\r\n", path.c_str());
+    end_program(1);
+  }
+  session.node_file = r.fd;
+}
+
+// USER/NAME.DAT holds names of 25 or 30 characters, each followed by CR LF;
+// the first record tells which.
+void learn_name_width() {
+  const std::string path = session.board_data_dir + NAME_INDEX_NAME;
+  int fd = nopen(path, NOPEN_READ);
+  if (fd < 0) {
+    direct_printf("\r\n\aError opening %s\r\n", path.c_str());
+    end_program(1);
+  }
+  char first[30];
+  std::memset(first, 0, sizeof first);
+  host::read_fd(fd, first, 26);
+  host::close_fd(fd);
+  session.name_width = first[25] == '\r' ? 25 : 30;
+}
+
+}  // namespace
+
+void load_session() {
+  host::install_signal_handlers(&console.abort_flag);
+  session.desqview_version = 0;  // no DESQview on this host
+  read_xtrn_dat();
+  apply_intrsbbs_dat();
+  session.session_start = static_cast<int32_t>(host::clock().calendar_seconds());
+  set_attr(7);
+  session.inactivity_warn_secs = 180;
+  session.inactivity_limit_secs = 300;
+  console.line_count = 0;
+  default_node = 0;
+  console.abort_flag = 0;
+  open_node_file();
+  learn_name_width();
+}

@@ -1,13 +1,86 @@
 #include "driver/run_driver.h"
 
+#include <cstdlib>
+#include <string>
+
+#include "bulletin/bulletin_writer.h"
 #include "door/door.h"
+#include "door/keyboard.h"
+#include "driver/command_line.h"
+#include "driver/run_settings.h"
 #include "host/sink.h"
 #include "host/terminal.h"
+#include "ranking/ranking.h"
 
-int vostrel_main(int, char**) {
+namespace {
+
+// Without a node directory: the usage text and one key press (end of input,
+// a hang-up or the request to terminate count as the key).
+[[noreturn]] void usage_and_key() {
+  out_str(usage_text);
+  host::flush_standard_output();
+  for (;;) {
+    int key = host::key_source().read_byte(100);
+    if (key != host::KeySource::kNoByte || host::hangup_received() || host::terminate_received())
+      break;
+  }
+  end_program(1);
+}
+
+// Steps 1 to 3: node_dir from SBBSNODE, ending in a separator.
+void settle_node_dir() {
+  const char* value = std::getenv("SBBSNODE");
+  std::string dir = value ? value : "";
+  if (dir.empty()) usage_and_key();
+  if (dir.back() != '\\' && dir.back() != '/') dir += '/';
+  if (dir.size() > NODE_DIR_MAX) {
+    out_printf("\n\x01h\x01rSBBSNODE longer than %zu characters\x01n\n", NODE_DIR_MAX);
+    end_program(1);
+  }
+  session.node_dir = dir;
+}
+
+void print_banner() {
+  out_printf(
+      "\n\x01h\x01w                      The Vostrel \x01"
+      "bV \x01y%s.%s%s \x01w%s\x01h\x01wSDK Version "
+      "\x01r%s",
+      version_major, version_minor, version_revision, version_suffix, door_version);
+  out_printf(
+      "\r\n\x01h\x01y      The Just About Everything Bulletin Generator For Synchronet(R) SysOps");
+}
+
+void run_passes() {
+  analyze_users();
+  console.line_count = 0;
+  if (run.category >= CATEGORY_POSTERS && run.category <= CATEGORY_MINUTES) {
+    while (run.pass_number < 11) {
+      ranking_pass();
+      if (run.pass_number == 10) write_bulletin();
+      console.line_count = 0;
+      ++run.pass_number;
+    }
+  }
+}
+
+void run_program_steps(int argc, char** argv) {
+  settle_node_dir();
+  load_session();
+  print_banner();
+  walk_command_line(argc, argv);
+  out_printf("\n\x01h\x01wPassed Level = \x01h\x01r%d", run.skip_level);
+  run_passes();
+  out_printf("\n\r\r\n\x01h\x01wVOSTREL /? for command line help");
+}
+
+}  // namespace
+
+int vostrel_main(int argc, char** argv) {
   int code = 0;
+  console.pause_hook = pause_screen;
+  host::start_terminal();
   try {
-    load_session();
+    run_program_steps(argc, argv);
   } catch (const ProgramExit& e) {
     code = e.code;
   }

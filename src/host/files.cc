@@ -200,6 +200,17 @@ void close_fd(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+bool sync_and_close_fd(int fd) {
+  if (fd < 0) return false;
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc < 0 && errno == EINTR);
+  bool ok = rc == 0;
+  if (::close(fd) < 0 && errno != EINTR) ok = false;
+  return ok;
+}
+
 bool lock_record(int fd, int64_t offset, int64_t length) {
   struct flock lock {};
   lock.l_type = F_WRLCK;

@@ -50,6 +50,9 @@ long write_fd(int fd, const void* buffer, size_t length);
 bool seek_fd(int fd, int64_t offset);
 int64_t fd_size(int fd);
 void close_fd(int fd);
+// Pushes the file's data to the disk and closes it; false when either step
+// fails (a full disk can show only here).
+bool sync_and_close_fd(int fd);
 
 // A write lock on bytes [offset, offset + length), refused at once when held.
 bool lock_record(int fd, int64_t offset, int64_t length);

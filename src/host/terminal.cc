@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace host {
 namespace {
@@ -14,15 +15,49 @@ volatile std::sig_atomic_t hangup_flag = 0;
 volatile std::sig_atomic_t interrupt_count = 0;
 volatile std::sig_atomic_t terminate_flag = 0;
 
-bool terminal_saved = false;
+// Set while the terminal runs with the raw settings and `saved_settings` holds
+// the caller's own; read by the signal handlers.
+volatile std::sig_atomic_t terminal_saved = 0;
 termios saved_settings{};
+
+// Puts the caller's settings back; safe inside a signal handler. TCSANOW, so
+// that neither a stalled output nor typed-ahead input holds it up or is lost.
+void put_settings_back() {
+  if (!terminal_saved) return;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+  terminal_saved = 0;
+}
 
 void on_interrupt(int) {
   interrupt_count = interrupt_count + 1;
   if (break_target) *break_target = 1;
 }
 void on_hangup(int) { hangup_flag = 1; }
-void on_terminate(int) { terminate_flag = 1; }
+// The first request is noted for the next key wait, which ends the run as a
+// lost connection does. A second one ends the process at once, for a program
+// held up somewhere else.
+void on_terminate(int) {
+  if (terminate_flag) {
+    put_settings_back();
+    ::_exit(0);
+  }
+  terminate_flag = 1;
+}
+// A crash leaves the terminal as the caller had it, then takes its usual course.
+void on_fatal(int signal_number) {
+  put_settings_back();
+  ::raise(signal_number);
+}
+
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+void install_fatal_handlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_handler = on_fatal;
+  for (int s : FATAL_SIGNALS) ::sigaction(s, &action, nullptr);
+}
 
 class StandardInput : public KeySource {
  public:
@@ -70,18 +105,23 @@ void start_terminal() {
   if (terminal_saved || !::isatty(STDIN_FILENO)) return;
   if (::tcgetattr(STDIN_FILENO, &saved_settings) != 0) return;
   termios raw = saved_settings;
+  // No echo, no line buffering, no signal keys, no literal-next (IEXTEN), no
+  // flow control, and CR, LF and every other byte arrive as typed.
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) terminal_saved = true;
+  static bool exit_hook_set = false;
+  if (!exit_hook_set) {
+    install_fatal_handlers();
+    std::atexit(restore_terminal);  // also a path that calls exit() directly
+    exit_hook_set = true;
+  }
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminal_saved = 1;
 }
 
-void restore_terminal() {
-  if (!terminal_saved) return;
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_settings);
-  terminal_saved = false;
-}
+void restore_terminal() { put_settings_back(); }
 
 void install_signal_handlers(volatile std::sig_atomic_t* break_flag) {
   break_target = break_flag;

@@ -23,13 +23,17 @@ KeySource& key_source();
 void set_key_source(KeySource* replacement);
 
 // Switches a terminal on standard input to raw input for the run (no echo,
-// no line buffering, no signal keys, no flow control, CR kept), saving its
-// settings first. Does nothing for other kinds of input.
+// no line buffering, no signal keys, no literal-next, no flow control, CR
+// kept), saving its settings first. Does nothing for other kinds of input.
+// The settings also come back at exit() and on a crash (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT, SIGQUIT), which then goes on as it would have.
 void start_terminal();
 // Puts the saved settings back; safe to call more than once.
 void restore_terminal();
 
 // SIGINT sets *break_flag; SIGHUP and SIGTERM are noted for the key waits.
+// A second SIGTERM, for a program held up outside a key wait, restores the
+// terminal and ends the process at once with exit code 0.
 void install_signal_handlers(volatile std::sig_atomic_t* break_flag);
 bool hangup_received();
 // Counts SIGINTs since start, so that a wait can tell that a break came.

@@ -3,5 +3,3 @@
 RankingState ranking;
 
 void reset_ranking_state() { ranking = RankingState{}; }
-void analyze_users() {}
-void ranking_pass() {}

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int LEADER_COUNT = 10;
+#include "ranking/leader_scan.h"
 
 struct RankEntry {
   std::string name;        // padded to longest_name_length, at most 26 characters
@@ -16,9 +16,20 @@ struct LeaderList {
   RankEntry entries[LEADER_COUNT];  // entry 0 is rank 1
 };
 
+// The places that the analysis pass found in its own scan, for the ranking
+// passes to take instead of reading the file again.
+struct OneScanPlaces {
+  bool complete = false;  // the analysis scan ran to the end of the file
+  uint8_t category = 0;
+  int16_t skip_level = 0;
+  std::string infile;
+  LeaderScan places;
+};
+
 struct RankingState {
   uint16_t longest_name_length = 0;
   LeaderList leaders;
+  OneScanPlaces one_scan;
 };
 
 extern RankingState ranking;
@@ -29,7 +40,12 @@ void reset_ranking_state();
 void analyze_users();
 
 // Fills place run.pass_number of the leader list for run.category and prints
-// the end-of-pass line.
+// the end-of-pass line. Takes the place from the analysis pass's scan when
+// that scan ranked this category and the earlier places are the ones it
+// found; otherwise scans the user file as ranking_pass_by_scan does.
 void ranking_pass();
+
+// The same pass by its own full scan of the user file.
+void ranking_pass_by_scan();
 
 #endif  // VOSTREL_RANKING_RANKING_H_

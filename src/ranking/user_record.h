@@ -36,6 +36,10 @@ constexpr size_t USER_TEXT_END = 546;  // forced NUL: no text runs past byte 545
 constexpr uint32_t USER_DELETED = 0x01;
 constexpr uint32_t USER_INACTIVE = 0x40;
 
+// Longest text a counter can give: from the first counter's offset to the
+// forced NUL.
+constexpr size_t USER_COUNTER_MAX = USER_TEXT_END - USER_LOGONS_OFFSET;
+
 struct UserRecord {
   uint32_t user_number = 0;
   std::string name;
@@ -49,10 +53,34 @@ struct UserRecord {
   std::string credits;
 };
 
-// Value of a hexadecimal text, up to its first NUL or space.
+// Value of a hexadecimal text, up to its first NUL or space. Every other
+// byte is a digit weighing (c & 0x0F), plus 9 when bit 0x40 is set.
 uint32_t hex_text_value(std::string_view text);
 
-// The standard decimal conversion, wrapping modulo 2^32.
+// The standard decimal conversion (leading white space, one sign, digits up to
+// the first other character or NUL), wrapping modulo 2^32.
 int32_t decimal_value(std::string_view text);
+
+// Decoders over a record as UserFileReader hands it out. Each takes only its
+// own field, whose text ends at the first ETX or NUL, and in any case before
+// byte 546: the record is never rewritten, only its needed bytes are looked at.
+//
+// Length of the text at `offset`, at most `limit` bytes.
+size_t user_text_length(const char* record, size_t offset, size_t limit);
+uint32_t user_status_flags(const char* record);
+bool user_passed_over(uint32_t status_flags);
+int16_t user_security_level(const char* record);
+// Writes the cleaned name (at most 25 characters) to `name`, which holds
+// USER_NAME_LENGTH + 1 bytes; returns its length.
+size_t user_name(const char* record, char* name);
+// Writes the cleaned counter text at `offset` to `text`, which holds
+// USER_COUNTER_MAX + 1 bytes; returns its length.
+size_t user_counter(const char* record, size_t offset, char* text);
+
+class UserFileReader;
+
+// The next record of the file as a UserRecord, or false at its end. A record
+// that is passed over carries only its number and its flags.
+bool read_user_record(UserFileReader& reader, UserRecord& record);
 
 #endif  // VOSTREL_RANKING_USER_RECORD_H_

@@ -1,5 +1,148 @@
-// Writing a sample board's binary files from a readable description.
+// Writing a board's binary files from a readable description: the user file
+// USER.DAT, the name index USER/NAME.DAT, the node file NODE.DAB, the drop
+// file XTRN.DAT and plain text files (TITLES.TXT, SEQUENCE.NUM).
+//
+// Description format (read by parse_description and by `mkboard DESC OUTDIR`)
+// ---------------------------------------------------------------------------
+// One statement per line: a keyword, blanks, then the rest of the line as its
+// value. Blank lines and lines whose first non-blank character is '#' are
+// ignored; leading blanks are ignored, so statements may be indented. Paths
+// are relative to OUTDIR; missing directories are created. Values marked
+// TEXT take escapes: \xNN (two hex digits), \r, \n, \t, \e (1Bh), \a, \b,
+// \s (a blank, for trailing blanks), \\ and ^A for byte 01h (^^ is a caret).
+//
+//   dir PATH             create a directory (for one that holds no file)
+//   userfile PATH        start a user file; `user` statements add records
+//   user                 start a record: every byte ETX (03h), flags 00000000
+//   name TEXT            fields of the current record, written at their offset
+//   logons TEXT          and followed by ETX up to the field's end; a text
+//   minutes TEXT         longer than its field is cut to the field's width:
+//   posts TEXT           name@0 25, logons@388 10, minutes@398 20,
+//   uploads TEXT         posts@418 27, uploads@445 15, downloads@460 15,
+//   downloads TEXT       credits@475 22, level@497 2, flags@538 8
+//   credits TEXT
+//   level TEXT
+//   flags TEXT
+//   raw OFFSET TEXT      the bytes of TEXT written at OFFSET as they are (no
+//                        ETX after them, no field bound): odd records
+//   length N             cut or extend (with ETX) the current record to N
+//                        bytes, for short last records
+//   namefile PATH WIDTH  the name index of the current user file: each name
+//                        padded with ETX to WIDTH (25 or 30), then CR LF
+//   nodefile PATH        start a node file; `node` statements add records
+//   node KEY=N ...       a 15-byte record; keys state, errors, activity,
+//                        user, rate, flags, arg (decimal or 0x hex) and
+//                        spare=8 hex digits (4 bytes in file order)
+//   xtrnfile PATH        start a drop file, every line at its default;
+//                        then, until the next file statement:
+//   set KEY TEXT         a line of the drop file by name (see xtrn_keys())
+//   program TEXT         add an external program name (count follows)
+//   xtrn_lines N         write only the first N lines (a file that ends early)
+//   xtrn_line_end TEXT   the line end (default \r\n)
+//   textfile PATH        start a text file; then:
+//   line TEXT            TEXT followed by CR LF
+//   bytes TEXT           TEXT exactly, nothing added
+//
+// Files are written when the description has been read whole.
 #ifndef VOSTREL_TOOLS_BOARD_BOARD_H_
 #define VOSTREL_TOOLS_BOARD_BOARD_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace board {
+
+constexpr size_t USER_RECORD_LENGTH = 834;
+constexpr size_t NODE_RECORD_LENGTH = 15;
+constexpr char ETX = '\x03';
+
+// One field of the user record: its offset and the width this tool fills.
+struct UserField {
+  const char* key;
+  size_t offset;
+  size_t width;
+};
+// name, logons, minutes, posts, uploads, downloads, credits, level, flags.
+const std::vector<UserField>& user_fields();
+
+struct User {
+  // Field key -> text; keys of user_fields(). Missing fields stay ETX.
+  std::vector<std::pair<std::string, std::string>> fields;
+  // Bytes written as they are at an offset, after the fields.
+  std::vector<std::pair<size_t, std::string>> raw;
+  size_t length = USER_RECORD_LENGTH;
+
+  User& set(const std::string& key, const std::string& value);
+  std::string get(const std::string& key) const;
+};
+
+// A user with the common fields set; the flags are 00000000.
+User make_user(const std::string& name, const std::string& level, const std::string& posts = "0");
+
+// The bytes of one record; false for an unknown field key.
+bool user_record(const User& user, std::string& out);
+std::string user_file(const std::vector<User>& users);
+
+// Names padded with ETX to `width`, each followed by CR LF.
+std::string name_index(const std::vector<std::string>& names, size_t width);
+
+struct Node {
+  uint8_t state = 0;
+  uint8_t error_count = 0;
+  uint8_t activity = 0;
+  uint16_t user_number = 0;
+  uint16_t connect_rate = 0;
+  uint16_t node_flags = 0;
+  uint16_t activity_arg = 0;
+  uint8_t spare[4] = {0, 0, 0, 0};
+};
+std::string node_record(const Node& node);
+std::string node_file(const std::vector<Node>& nodes);
+
+// The drop file's lines by name, in file order. Program names go between
+// `program_count` and `text26_1`; `program_count` defaults to their number.
+class Xtrn {
+ public:
+  Xtrn();
+  // False for an unknown key.
+  bool set(const std::string& key, const std::string& value);
+  std::string get(const std::string& key) const;
+  std::vector<std::string> programs;
+  size_t line_limit = 0;  // 0: every line
+  std::string line_end = "\r\n";
+  std::string text() const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> values_;
+};
+// The keys of the drop file's lines in order, and their defaults.
+const std::vector<std::pair<const char*, const char*>>& xtrn_keys();
+
+// A file to write, relative to the output directory.
+struct OutputFile {
+  std::string path;
+  std::string bytes;
+  bool directory = false;  // make the directory `path`; `bytes` unused
+};
+
+// Reads a description; on failure fills `error` with the line number and
+// the reason.
+bool parse_description(const std::string& text, std::vector<OutputFile>& files, std::string& error);
+
+// Decodes the escapes of a TEXT value; false for a malformed \x.
+bool unescape(const std::string& text, std::string& out);
+
+// Writes bytes to a file, creating missing parent directories.
+bool write_file(const std::string& path, const std::string& bytes);
+bool make_directories(const std::string& path);
+
+// A large user file for benchmarks: names from a small pool (many repeats),
+// counters from small ranges (many ties), some deleted, inactive and
+// high-level users; written in large blocks. The same seed gives the same file.
+bool write_random_users(const std::string& path, uint64_t count, uint64_t seed);
+
+}  // namespace board
 
 #endif  // VOSTREL_TOOLS_BOARD_BOARD_H_

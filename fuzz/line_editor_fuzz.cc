@@ -1,0 +1,153 @@
+// The line editor over arbitrary key streams, with and without ANSI, and any
+// maxlen (also above the 81 the editor supports). The keys come through the
+// real get_key, so the node services (Ctrl-P, Ctrl-U) and the screen pause
+// run inside it too, over a small NODE.DAB in the private directory.
+//
+// Input: maxlen (2 bytes), mode (2 bytes), term_flags, screen_rows,
+// caller_level, node_count, a switch byte (bit 0: the pause is
+// pause_screen; bit 1: the input ends after the keys, else Enter follows
+// forever), then the keys.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "door/keyboard.h"
+#include "fuzz_support.h"
+#include "host/clock.h"
+#include "host/terminal.h"
+
+// <limits.h> (which the headers above bring in) defines a LINE_MAX macro of
+// its own that would replace the editor's constant.
+#undef LINE_MAX
+#include "door/line_editor.h"
+
+namespace {
+
+// Never waits: the calendar stands still (no limit can run out) and the
+// monotonic clock moves a little at every look, so a timed loop still ends.
+class StillClock : public host::Clock {
+ public:
+  int64_t calendar_seconds() override { return 1700000000; }
+  int64_t monotonic_ms() override { return ms_++; }
+  void sleep_ms(int ms) override { ms_ += ms > 0 ? ms : 0; }
+
+ private:
+  int64_t ms_ = 0;
+};
+
+class StreamKeys : public host::KeySource {
+ public:
+  void reset(std::string_view keys, bool end_after) {
+    keys_ = keys;
+    pos_ = 0;
+    end_after_ = end_after;
+  }
+  int read_byte(int) override {
+    if (pos_ < keys_.size()) return static_cast<uint8_t>(keys_[pos_++]);
+    return end_after_ ? kEndOfInput : '\r';
+  }
+
+ private:
+  std::string_view keys_;
+  size_t pos_ = 0;
+  bool end_after_ = false;
+};
+
+StillClock still_clock;
+StreamKeys stream_keys;
+
+// Node 1 is this one; node 2 has a caller, node 3 waits, node 4 is in use and
+// does not want to be disturbed.
+std::string node_file() {
+  std::string bytes(15 * 4, '\0');
+  auto put = [&](int node, uint8_t state, uint16_t user, uint16_t flags) {
+    char* r = &bytes[(node - 1) * 15];
+    r[0] = static_cast<char>(state);
+    r[3] = static_cast<char>(user & 0xFF);
+    r[4] = static_cast<char>(user >> 8);
+    r[7] = static_cast<char>(flags & 0xFF);
+    r[8] = static_cast<char>(flags >> 8);
+  };
+  put(1, 3, 1, 0);
+  put(2, 3, 2, 0);
+  put(4, 3, 1, 0x0010);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::prepare_process(argc, argv);
+  ::mkdir("USER", 0700);
+  std::string names = std::string("Sysop") + std::string(20, '\x03') + "\r\n" +
+                      std::string("Caller Two") + std::string(15, '\x03') + "\r\n";
+  fuzz::write_file("USER/NAME.DAT", names);
+  host::set_clock(&still_clock);
+  host::set_key_source(&stream_keys);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Bytes in(data, size);
+  uint16_t maxlen = in.u16();
+  uint16_t mode = in.u16();
+  uint8_t term_flags = in.byte();
+  uint8_t screen_rows = in.byte();
+  uint8_t caller_level = in.byte();
+  uint8_t node_count = in.byte() % 5;
+  uint8_t switches = in.byte();
+  stream_keys.reset(in.rest(), (switches & 2) != 0);
+  fuzz::write_file("NODE.DAB", node_file());
+
+  fuzz::Run h;
+  session.term_flags = term_flags;
+  session.screen_rows = screen_rows;
+  session.caller_level = caller_level;
+  session.caller_name = "Sysop";
+  session.node_count = node_count;
+  session.this_node = 1;
+  session.seconds_left = 65535;
+  session.session_start = static_cast<int32_t>(still_clock.calendar_seconds());
+  session.inactivity_warn_secs = 180;
+  session.inactivity_limit_secs = 300;
+  session.name_width = 25;
+  session.node_file = ::open("NODE.DAB", O_RDWR);
+  FUZZ_CHECK(session.node_file >= 0, "NODE.DAB");
+  console.current_attr = 7;
+  if (switches & 1) console.pause_hook = pause_screen;
+
+  // Exactly maxlen + 1 bytes, so that AddressSanitizer sees any write beyond.
+  std::unique_ptr<char[]> buffer(new char[size_t{maxlen} + 1]);
+  std::memset(buffer.get(), 'Z', size_t{maxlen} + 1);
+  uint16_t length = 0xFFFF;
+  int code = h.call([&] { length = get_line(buffer.get(), maxlen, mode); });
+  ::close(session.node_file);
+  session.node_file = -1;
+
+  if (code == -1) {
+    if (maxlen > LINE_MAX) {
+      FUZZ_CHECK(length == 0, "maxlen %u refused, yet %u came back", maxlen, length);
+    } else {
+      FUZZ_CHECK(length <= maxlen, "length %u with maxlen %u", length, maxlen);
+      const char* end =
+          static_cast<const char*>(std::memchr(buffer.get(), '\0', size_t{maxlen} + 1));
+      FUZZ_CHECK(end != nullptr, "no NUL within maxlen + 1 = %u bytes", maxlen + 1);
+      FUZZ_CHECK(end - buffer.get() == length, "returned %u for a text of %zu", length,
+                 static_cast<size_t>(end - buffer.get()));
+      for (const char* p = buffer.get(); p < end; ++p)
+        FUZZ_CHECK(static_cast<unsigned char>(*p) >= 0x20, "byte %02x in the line",
+                   static_cast<unsigned char>(*p));
+    }
+  } else {
+    FUZZ_CHECK(code == 0, "get_line ended the program with %d", code);
+  }
+  std::string listing = fuzz::directory_listing();
+  FUZZ_CHECK(listing == "NODE.DAB USER ", "left in the directory: %s", listing.c_str());
+  return 0;
+}

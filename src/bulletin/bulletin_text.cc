@@ -1,0 +1,123 @@
+#include "bulletin/bulletin_text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "door/door.h"
+#include "driver/run_settings.h"
+#include "ranking/ranking.h"
+
+namespace {
+
+// Capacity of the title line, the model line and the entry indentation.
+constexpr size_t WORK_TEXT_MAX = 255;
+
+// Centre column of the 80-column screen the bulletin is laid out for.
+constexpr long CENTRE = 40;
+
+void append_format(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void append_format(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    std::vector<char> buffer(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, again);
+    out.append(buffer.data(), static_cast<size_t>(n));
+  }
+  va_end(again);
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void bound(std::string& text) {
+  if (text.size() > WORK_TEXT_MAX) text.resize(WORK_TEXT_MAX);
+}
+
+// The title, indented so that its visible characters sit around the centre.
+std::string title_indent_line() {
+  trim_text(run.bulletin_title);
+  long v = static_cast<long>(visible_length(run.bulletin_title));
+  long spaces = CENTRE - v / 2;
+  if (spaces < 1) spaces = 1;
+  std::string line(static_cast<size_t>(spaces), ' ');
+  line += run.bulletin_title;
+  bound(line);
+  trim_text(line);  // an empty title leaves no spaces behind
+  return line;
+}
+
+// Each rule works on the text the rules before it left, so a short Minutes
+// value gets its TAB and then, being long enough now, the two spaces too.
+void pad_value_texts() {
+  for (RankEntry& entry : ranking.leaders.entries) {
+    std::string& value = entry.value_text;
+    if (visible_length(value) <= 5) value += '\t';
+    if (equal_ignoring_case(run.unit_word, "Bytes")) {
+      value += '\t';
+      if (visible_length(value) <= 8) value += '\t';
+    }
+    if (equal_ignoring_case(run.unit_word, "Credits")) {
+      value += '\t';
+      if (visible_length(value) <= 9) value += '\t';
+    }
+    if (equal_ignoring_case(run.unit_word, "Minutes")) {
+      if (visible_length(value) >= 6) value += "  ";
+    }
+  }
+}
+
+// One space for every two columns between the start of a typical entry,
+// centred, and the left edge; at least one.
+std::string entry_indent(std::string model_line) {
+  model_line += run.unit_word;
+  bound(model_line);
+  trim_text(model_line);
+  long m = static_cast<long>(visible_length(model_line));
+  long p = CENTRE - m / 2;
+  if (p < 0) p = 0;
+  long spaces = (p + 1) / 2;
+  if (spaces < 1) spaces = 1;
+  return std::string(static_cast<size_t>(spaces), ' ');
+}
+
+}  // namespace
+
+std::string bulletin_text() {
+  std::string out;
+  const char* name_codes = titles.name_codes.c_str();
+  append_format(out,
+                "\n%.2s                               The Vostrel %.2sV %.2s%s.%s%s \x01r%s\r\n",
+                name_codes, titles.value_codes.c_str(), name_codes, version_major, version_minor,
+                version_revision, version_suffix);
+  append_format(out, "\n%s", title_indent_line().c_str());
+
+  const LeaderList& leaders = ranking.leaders;
+  std::string model_line = leaders.entries[0].name + titles.name_codes + titles.unit_codes +
+                           leaders.entries[LEADER_COUNT - 1].value_text;
+  bound(model_line);
+  pad_value_texts();
+  std::string indent = entry_indent(model_line);
+
+  for (int rank = 0; rank < LEADER_COUNT; ++rank) {
+    const RankEntry& entry = leaders.entries[rank];
+    append_format(out,
+                  rank == 0 ? "\r\n%s %s %.22s %s %.12s%s %s\r" : "\n%s %s %.22s %s %.12s%s %s\r",
+                  indent.c_str(), name_codes, entry.name.c_str(), titles.value_codes.c_str(),
+                  entry.value_text.c_str(), titles.unit_codes.c_str(), run.unit_word.c_str());
+  }
+  return out;
+}

@@ -1,0 +1,435 @@
+#include "door/node.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/node_test_support.h"
+#include "host/files.h"
+
+namespace {
+
+using node_test::TempBoard;
+
+const char* const READ_ERROR = "\aError unlocking and reading NODE.DAB\r\n";
+
+TEST(NodeRecordTest, DecodesLittleEndianFieldsAndSpare) {
+  const uint8_t bytes[15] = {3,    2,    11,   0x34, 0x12, 0x80, 0x70, 0x08,
+                             0x08, 0xEE, 0x02, 0xDE, 0xAD, 0xBE, 0xEF};
+  NodeRecord r;
+  decode_node_record(bytes, r);
+  EXPECT_EQ(r.node_state, 3);
+  EXPECT_EQ(r.error_count, 2);
+  EXPECT_EQ(r.activity, 11);
+  EXPECT_EQ(r.user_number, 0x1234);
+  EXPECT_EQ(r.connect_rate, 0x7080);
+  EXPECT_EQ(r.node_flags, 0x0808);
+  EXPECT_EQ(r.activity_arg, 750);
+  EXPECT_EQ(std::memcmp(r.spare, bytes + 11, 4), 0);
+  uint8_t back[15] = {};
+  encode_node_record(r, back);
+  EXPECT_EQ(std::memcmp(back, bytes, 15), 0);
+}
+
+// --- read_node / write_node on a real NODE.DAB ---
+
+std::vector<board::Node> four_nodes() {
+  std::vector<board::Node> nodes(4);
+  for (int i = 0; i < 4; ++i) {
+    nodes[i].state = static_cast<uint8_t>(i);
+    nodes[i].user_number = static_cast<uint16_t>(100 + i);
+    nodes[i].activity_arg = static_cast<uint16_t>(0x1100 * (i + 1));
+    nodes[i].spare[0] = static_cast<uint8_t>(0xA0 + i);
+    nodes[i].spare[3] = static_cast<uint8_t>(0x50 + i);
+  }
+  return nodes;
+}
+
+TEST(ReadNodeTest, ReadsEachRecordAtItsOffset) {
+  TempBoard board;
+  board.set_nodes(four_nodes());
+  for (uint8_t n : {1, 4}) {
+    NodeRecord r;
+    ASSERT_TRUE(read_node(n, r, false));
+    EXPECT_EQ(r.node_state, n - 1);
+    EXPECT_EQ(r.user_number, 99 + n);
+    EXPECT_EQ(r.activity_arg, 0x1100 * n);
+    EXPECT_EQ(r.spare[0], 0xA0 + n - 1);
+    EXPECT_EQ(r.spare[3], 0x50 + n - 1);
+  }
+  EXPECT_EQ(board.sink.text, "");
+}
+
+TEST(ReadNodeTest, RecordBeyondTheFileFailsWithTheMessageAndAnIdleRecord) {
+  TempBoard board;
+  board.set_nodes(four_nodes());
+  NodeRecord r;
+  r.node_state = NS_IN_USE;
+  r.user_number = 7;
+  EXPECT_FALSE(read_node(5, r, true));
+  EXPECT_EQ(board.sink.text, READ_ERROR);
+  EXPECT_EQ(r.node_state, NS_WAITING_FOR_CALL);
+  EXPECT_EQ(r.user_number, 0);
+  // The failed locked read left no lock behind on the range it tried.
+  int other = ::open(board.node_path().c_str(), O_RDWR);
+  EXPECT_TRUE(host::lock_record(other, 60, 15));
+  ::close(other);
+}
+
+TEST(ReadNodeTest, RecordCutShortIsNotRead) {
+  TempBoard board;
+  board.set_nodes(four_nodes());
+  ASSERT_EQ(::ftruncate(session.node_file, 50), 0);  // node 4 holds 5 bytes
+  NodeRecord r;
+  EXPECT_FALSE(read_node(4, r, false));
+  EXPECT_EQ(board.sink.text, READ_ERROR);
+}
+
+TEST(WriteNodeTest, ChangesOnlyItsRecordAndReleasesTheLock) {
+  TempBoard board;
+  board.set_nodes(four_nodes());
+  std::string before = board.node_bytes();
+  NodeRecord r;
+  ASSERT_TRUE(read_node(2, r, true));
+  r.node_flags = 0xBEEF;
+  r.connect_rate = 2400;
+  write_node(2, r);
+  std::string expected = before;
+  expected.replace(15 + 5, 4, "\x60\x09\xEF\xBE", 4);
+  EXPECT_EQ(board.node_bytes(), expected);
+  EXPECT_EQ(board.sink.text, "");
+  int other = ::open(board.node_path().c_str(), O_RDWR);
+  EXPECT_TRUE(host::lock_record(other, 15, 15));
+  ::close(other);
+}
+
+TEST(WriteNodeTest, ShortWriteStillUnlocksThenReports) {
+  TempBoard board;
+  board.set_nodes({board::Node{}});  // one record: node 2 lies beyond the end
+  std::string path = board.node_path();
+  pid_t child = node_test::spawn([&path] {
+    host::StringSink out;
+    console.sink = &out;
+    session.node_file = ::open(path.c_str(), O_RDWR);
+    // The file may grow to 20 bytes: node 2's write stops after 5.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      20, 20
+    };
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    if (!host::lock_record(session.node_file, 15, 15)) return 2;
+    NodeRecord r;
+    r.node_state = NS_IN_USE;
+    write_node(2, r);
+    if (out.text != "\aError writing NODE.DAB for node 2\r\n") return 3;
+    int other = ::open(path.c_str(), O_RDWR);
+    if (!host::lock_record(other, 15, 15)) return 4;  // released after the short write
+    return 0;
+  });
+  EXPECT_EQ(node_test::wait_exit(child), 0);
+  EXPECT_EQ(board.node_bytes().size(), 20u);
+}
+
+// --- record locks between processes ---
+
+TEST(NodeLockTest, LockedReadFailsWhileAnotherProcessHoldsTheRecord) {
+  TempBoard board;
+  board.set_nodes(four_nodes());
+  int holder = ::open(board.node_path().c_str(), O_RDWR);
+  ASSERT_TRUE(host::lock_record(holder, 15, 15));  // node 2
+  std::string path = board.node_path();
+  pid_t child = node_test::spawn([&path] {
+    host::StringSink out;
+    console.sink = &out;
+    session.node_file = ::open(path.c_str(), O_RDWR);
+    NodeRecord r;
+    r.node_state = 9;
+    if (read_node(2, r, true)) return 1;
+    if (out.text != READ_ERROR) return 2;
+    if (r.node_state != 0) return 3;
+    // An unlocked read and another record are not held up.
+    if (!read_node(2, r, false) || r.user_number != 101) return 4;
+    if (!read_node(3, r, true) || r.user_number != 102) return 5;
+    write_node(3, r);
+    return 0;
+  });
+  EXPECT_EQ(node_test::wait_exit(child), 0);
+  // The refused child released nothing of ours.
+  int third = ::open(board.node_path().c_str(), O_RDWR);
+  EXPECT_FALSE(host::lock_record(third, 15, 15));
+  EXPECT_TRUE(host::lock_record(third, 30, 15));
+  ::close(third);
+  ::close(holder);
+}
+
+TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
+  TempBoard board;
+  std::vector<board::Node> nodes = four_nodes();
+  nodes[2].activity_arg = 0;
+  board.set_nodes(nodes);
+  std::string before = board.node_bytes();
+  constexpr int kProcesses = 16;
+  constexpr int kIncrements = 400;
+  std::string path = board.node_path();
+  auto start = std::chrono::steady_clock::now();
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    children.push_back(node_test::spawn([&path] {
+      ::alarm(60);  // a lost lock would hang here; end the child instead
+      host::StringSink out;
+      console.sink = &out;
+      session.node_file = ::open(path.c_str(), O_RDWR);
+      int refused = 0;
+      for (int i = 0; i < kIncrements;) {
+        NodeRecord r;
+        if (!read_node(3, r, true)) {
+          ++refused;  // busy after 100 attempts: nothing to write back
+          continue;
+        }
+        ++r.activity_arg;
+        write_node(3, r);
+        ++i;
+      }
+      return refused > 250 ? 250 : refused;
+    }));
+  }
+  int refused = 0;
+  for (pid_t child : children) {
+    int code = node_test::wait_exit(child);
+    ASSERT_GE(code, 0);
+    ASSERT_LT(code, 99);
+    refused += code;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 30.0);
+  std::string expected = before;
+  uint16_t total = kProcesses * kIncrements;
+  expected[30 + 9] = static_cast<char>(total & 0xFF);
+  expected[30 + 10] = static_cast<char>(total >> 8);
+  EXPECT_EQ(board.node_bytes(), expected);
+  RecordProperty("refused_reads", refused);
+  std::printf("[ info ] %d x %d increments in %.2f s, %d reads refused after 100 attempts\n",
+              kProcesses, kIncrements, seconds, refused);
+}
+
+// --- username ---
+
+TEST(UsernameTest, LooksUpNamesInBothWidths) {
+  const std::string twenty_five = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+  for (size_t width : {25u, 30u}) {
+    SCOPED_TRACE(width);
+    TempBoard board;
+    board.set_names({"Alice Smith", "", twenty_five + "Zzzzz", "Dan"}, width);
+    EXPECT_STREQ(username(1), "Alice Smith");
+    EXPECT_STREQ(username(2), "DELETED USER");
+    EXPECT_STREQ(username(3), twenty_five.c_str());  // at most 25 characters
+    EXPECT_STREQ(username(4), "Dan");
+    EXPECT_STREQ(username(5), "UNKNOWN USER");  // one past the last record
+    EXPECT_EQ(board.sink.text, "");
+  }
+}
+
+TEST(UsernameTest, ZeroAndMissingIndexGiveUnknownWithTheirMessages) {
+  TempBoard board;
+  EXPECT_STREQ(username(1), "UNKNOWN USER");
+  EXPECT_EQ(board.sink.text,
+            "\ausername: couldn't open " + session.board_data_dir + "USER\\NAME.DAT\r\n");
+  board.sink.text.clear();
+  board.set_names({"Alice"});
+  EXPECT_STREQ(username(0), "UNKNOWN USER");
+  EXPECT_EQ(board.sink.text, "\ausername: called with zero usernumber\r\n");
+}
+
+TEST(UsernameTest, RecordCutShortByTheEndOfTheFileGivesWhatIsThere) {
+  TempBoard board;
+  board.set_names({"Alice"});
+  std::string bytes = node_test::read_file(board.names_path()) + "Bo";
+  node_test::write_file(board.names_path(), bytes);
+  EXPECT_STREQ(username(2), "Bo");
+  EXPECT_STREQ(username(3), "UNKNOWN USER");
+  EXPECT_EQ(board.sink.text, "");
+}
+
+TEST(UsernameTest, FieldOfEtxIsDeleted) {
+  TempBoard board;
+  node_test::write_file(board.names_path(), std::string(25, '\x03') + "\r\n");
+  EXPECT_STREQ(username(1), "DELETED USER");
+}
+
+// --- print_node_status ---
+
+struct StatusCase {
+  const char* what;
+  board::Node node;
+  bool sysop;
+  uint8_t number;
+  const char* expected;
+};
+
+board::Node in_use(uint8_t activity = 0, uint16_t arg = 0, uint16_t rate = 0, uint16_t flags = 0) {
+  board::Node n;
+  n.state = NS_IN_USE;
+  n.user_number = 1;
+  n.activity = activity;
+  n.activity_arg = arg;
+  n.connect_rate = rate;
+  n.node_flags = flags;
+  return n;
+}
+
+board::Node in_state(uint8_t state, uint16_t flags = 0, uint16_t arg = 0, uint16_t rate = 0) {
+  board::Node n;
+  n.state = state;
+  n.user_number = 1;
+  n.node_flags = flags;
+  n.activity_arg = arg;
+  n.connect_rate = rate;
+  return n;
+}
+
+board::Node with_errors(board::Node n, uint8_t errors) {
+  n.error_count = errors;
+  return n;
+}
+
+const StatusCase STATUS_CASES[] = {
+    {"waiting", in_state(0), false, 1, "Node  1: Waiting for call\n"},
+    {"logon prompt", in_state(1), false, 1, "Node  1: At logon prompt\n"},
+    {"new user locally", in_state(2), false, 1, "Node  1: New user applying for access Locally\n"},
+    {"new user remote", in_state(2, 0, 0, 2400), false, 1,
+     "Node  1: New user applying for access at 2400bps\n"},
+    {"offline", in_state(5), false, 1, "Node  1: Offline\n"},
+    {"networking", in_state(6), false, 1, "Node  1: Networking\n"},
+    {"all nodes", in_state(7), false, 1, "Node  1: Waiting for all nodes to become inactive\n"},
+    {"event", in_state(8), false, 1, "Node  1: Running external event\n"},
+    {"node event", in_state(9, 0, 3), false, 1,
+     "Node  1: Waiting for node 3 to finish external event\n"},
+    {"state 10", in_state(10), true, 1, "Node  1: \n"},
+    {"state 255 with flags", in_state(255, 0x0002), false, 1, "Node  1:  (L)\n"},
+    {"two-digit node", in_state(0), false, 12, "Node 12: Waiting for call\n"},
+    {"in use", in_use(), false, 1, "Node  1: Alice Smith at main menu locally\n"},
+    {"in use remote", in_use(1, 0, 14400), false, 1,
+     "Node  1: Alice Smith reading messages at 14400bps\n"},
+    {"hidden, non-sysop", in_state(4), false, 1, "Node  1: Waiting for call\n"},
+    {"hidden, non-sysop, round flags", in_state(4, 0x0010 | 0x0001), false, 1,
+     "Node  1: Waiting for call (P)\n"},
+    {"hidden, sysop", in_state(4), true, 1, "Node  1: Alice Smith at main menu locally [Q]\n"},
+    {"anonymous, non-sysop", in_use(0, 0, 0, NF_ANONYMOUS), false, 1,
+     "Node  1: UNKNOWN USER at main menu locally\n"},
+    {"anonymous, sysop", in_use(0, 0, 0, NF_ANONYMOUS), true, 1,
+     "Node  1: Alice Smith at main menu locally [A]\n"},
+    {"ETA 750", in_use(11, 750, 28800), false, 1,
+     "Node  1: Alice Smith downloading at 28800bps ETA 12:30 pm\n"},
+    {"ETA 30", in_use(11, 30), false, 1, "Node  1: Alice Smith downloading locally ETA 12:30 am\n"},
+    {"ETA 1000", in_use(11, 1000), false, 1,
+     "Node  1: Alice Smith downloading locally ETA 04:40 pm\n"},
+    {"ETA 545", in_use(11, 545), false, 1,
+     "Node  1: Alice Smith downloading locally ETA 09:05 am\n"},
+    {"ETA 780", in_use(11, 780), false, 1,
+     "Node  1: Alice Smith downloading locally ETA 01:00 pm\n"},
+    {"uploading has no ETA", in_use(12, 750), false, 1, "Node  1: Alice Smith uploading locally\n"},
+    {"chat channel 0305h", in_use(17, 0x0305), false, 1,
+     "Node  1: Alice Smith in multinode chat channel 5* locally\n"},
+    {"chat channel 5", in_use(17, 0x0005), false, 1,
+     "Node  1: Alice Smith in multinode chat channel 5 locally\n"},
+    {"chat channel bit 13 is no mark", in_use(17, 0x2007), false, 1,
+     "Node  1: Alice Smith in multinode chat channel 7 locally\n"},
+    {"global chat", in_use(17, 0), false, 1,
+     "Node  1: Alice Smith in multinode global chat channel locally\n"},
+    {"external menu", in_use(8, 0), false, 1,
+     "Node  1: Alice Smith at external program menu locally\n"},
+    {"external program 2", in_use(8, 2), false, 1, "Node  1: Alice Smith running Chess locally\n"},
+    {"external program with empty name", in_use(8, 3), false, 1,
+     "Node  1: Alice Smith running external program locally\n"},
+    {"external program beyond the count", in_use(8, 4), false, 1,
+     "Node  1: Alice Smith running external program locally\n"},
+    {"local chat", in_use(16), false, 1,
+     "Node  1: Alice Smith in local chat with Sam Sysop locally\n"},
+    {"guru chat", in_use(18), false, 1, "Node  1: Alice Smith chatting with The Guru locally\n"},
+    {"QWK", in_use(21), false, 1, "Node  1: Alice Smith transferring QWK packet locally\n"},
+    {"private chat", in_use(22, 4), false, 1,
+     "Node  1: Alice Smith in private chat with node 4 locally\n"},
+    {"paging", in_use(23, 4), false, 1,
+     "Node  1: Alice Smith paging node 4 for private chat locally\n"},
+    {"device", in_use(24, 2), false, 1, "Node  1: Alice Smith retrieving from device #2 locally\n"},
+    {"activity 25", in_use(25), false, 1, "Node  1: Alice Smith 25 locally\n"},
+    {"activity 31", in_use(31), false, 1, "Node  1: Alice Smith 31 locally\n"},
+    {"flags 0808h one M", in_use(0, 0, 0, 0x0808), false, 1,
+     "Node  1: Alice Smith at main menu locally (M)\n"},
+    {"every round flag", in_use(0, 0, 0, 0x083A), false, 1,
+     "Node  1: Alice Smith at main menu locally (ALMP)\n"},
+    {"unshown flags", in_use(0, 0, 0, 0xF400), true, 1,
+     "Node  1: Alice Smith at main menu locally\n"},
+    {"square flags hidden from non-sysops", in_use(0, 0, 0, 0x03C4), false, 1,
+     "Node  1: Alice Smith at main menu locally\n"},
+    {"every square flag", in_state(4, 0x03C5), true, 1,
+     "Node  1: Alice Smith at main menu locally [AIRUQED]\n"},
+    {"both brackets", in_use(0, 0, 0, 0x0014), true, 1,
+     "Node  1: Alice Smith at main menu locally (P) [I]\n"},
+    {"one error", with_errors(in_state(0), 1), true, 1, "Node  1: Waiting for call 1 error\n"},
+    {"three errors", with_errors(in_use(), 3), true, 1,
+     "Node  1: Alice Smith at main menu locally 3 errors\n"},
+    {"errors hidden from non-sysops", with_errors(in_use(), 3), false, 1,
+     "Node  1: Alice Smith at main menu locally\n"},
+};
+
+class PrintNodeStatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board_.set_names({"Alice Smith"});
+    session.sysop_name = "Sam Sysop";
+    session.guru_name = "The Guru";
+    session.program_names = {"Tetris", "Chess", "", "Hidden"};
+    session.program_count = 3;
+  }
+  std::string status(const board::Node& node, bool sysop, uint8_t number) {
+    session.caller_level = sysop ? SYSOP_LEVEL : SYSOP_LEVEL - 1;
+    std::string bytes = board::node_record(node);
+    NodeRecord record;
+    decode_node_record(reinterpret_cast<const uint8_t*>(bytes.data()), record);
+    board_.sink.text.clear();
+    print_node_status(number, record);
+    return board_.sink.text;
+  }
+  TempBoard board_;
+};
+
+TEST_F(PrintNodeStatusTest, PlainTerminal) {
+  for (const StatusCase& c : STATUS_CASES) {
+    EXPECT_EQ(status(c.node, c.sysop, c.number), c.expected) << c.what;
+  }
+}
+
+TEST_F(PrintNodeStatusTest, AnsiTerminalGetsTheAttributes) {
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  struct AnsiCase {
+    const char* what;
+    board::Node node;
+    bool sysop;
+    const char* expected;
+  };
+  const AnsiCase cases[] = {
+      {"waiting", in_state(0), false, "\x1b[1mNode  1: \x1b[0m\x1b[32mWaiting for call\n"},
+      {"new user", in_state(2, 0, 0, 9600), false,
+       "\x1b[1mNode  1: \x1b[0m\x1b[32m\x1b[1mNew user\x1b[0m\x1b[32m applying for access at "
+       "9600bps\n"},
+      {"in use, flags and errors", with_errors(in_use(0, 0, 0, 0x0011), 3), true,
+       "\x1b[1mNode  1: \x1b[0m\x1b[32m\x1b[1mAlice Smith\x1b[0m\x1b[32m at main menu locally "
+       "(P) [A]\x1b[5m\x1b[1m\x1b[31m 3 errors\n"},
+      {"hidden, non-sysop", in_state(4, 0x0800), false,
+       "\x1b[1mNode  1: \x1b[0m\x1b[32mWaiting for call (M)\n"},
+  };
+  for (const AnsiCase& c : cases) {
+    console.current_attr = 7;
+    EXPECT_EQ(status(c.node, c.sysop, 1), c.expected) << c.what;
+  }
+}
+
+}  // namespace

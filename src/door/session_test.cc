@@ -1,0 +1,484 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/node_message.h"
+#include "host/clock.h"
+#include "host/files.h"
+
+namespace {
+
+class FixedCalendar : public host::Clock {
+ public:
+  int64_t calendar_seconds() override { return 1234567; }
+  int64_t monotonic_ms() override { return 0; }
+  void sleep_ms(int) override {}
+};
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A node directory with its XTRN.DAT, a control directory with NODE.DAB
+// and a data directory with USER/NAME.DAT.
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_door_state();
+    console.sink = &sink;
+    host::set_clock(&calendar);
+    char pattern[] = "/tmp/sessXXXXXX";
+    root = ::mkdtemp(pattern);
+    root += "/";
+    node = root + "node1/";
+    ctrl = root + "ctrl/";
+    data = root + "data/";
+    for (const std::string& d : {node, ctrl, data, data + "USER/"}) ::mkdir(d.c_str(), 0755);
+    write_file(ctrl + "NODE.DAB", std::string(45, '\0'));
+    write_file(data + "USER/NAME.DAT", std::string(25, 'N') + "\r\n");
+    session.node_dir = node;
+  }
+  void TearDown() override {
+    host::close_fd(session.node_file);
+    reset_door_state();
+    host::set_clock(nullptr);
+    std::string command = "rm -rf '" + root + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // The 32 fixed lines of a plain session with the given changes.
+  std::vector<std::string> lines() {
+    std::vector<std::string> l(31, "");
+    l[0] = "Caller";
+    l[4] = "../ctrl/";
+    l[5] = data;
+    l[9] = "Y";
+    l[10] = "24";
+    return l;
+  }
+  void write_xtrn(const std::vector<std::string>& l, const std::string& end = "\r\n") {
+    std::string bytes;
+    for (const std::string& line : l) bytes += line + end;
+    write_file(node + "XTRN.DAT", bytes);
+  }
+  // Runs load_session; the exit code, or -1 when it returned.
+  int load() {
+    try {
+      load_session();
+    } catch (const ProgramExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  host::StringSink sink;
+  FixedCalendar calendar;
+  std::string root, node, ctrl, data;
+};
+
+TEST_F(SessionTest, EveryLineOfTheDropFile) {
+  std::vector<std::string> l = {
+      "Jane Q. Caller" + std::string(11, ' ') + "extra",
+      "The Board\tremark",
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnOPQRS",
+      "Guru Name \xe9",
+      "../ctrl/",
+      data + std::string(40 - data.size(), ' ') + "junk",
+      "12",
+      "  +3xyz",
+      "70000",
+      "Y",
+      "24",
+      "-5",
+      "300",
+      "ignored",
+      "ab",
+      "Qrest",
+      "65537",
+      "twelve-chars-and-more",
+      "1",
+      "20",
+      "1a2B3c ",
+      "-123456",
+      "y",
+      "n",
+      "Text 1\tone",
+      "Text 2  ",
+      "Text 3",
+      "Text 4",
+      "Text 5",
+      std::string(45, 'x'),
+      "305419896",
+      "2",
+      "Program One  \t note",
+      "Program Two",
+      "short",
+      "abcdefghijklmnopqrstuvwxyz0123",
+      "c",
+      "d",
+      "DEADbeef",
+      "Thirty " + std::string(25, 'z'),
+      "second",
+      "0123456789ABC",
+      "e",
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+      "3",
+      "   trimmed first twenty-five chars here  ",
+  };
+  write_xtrn(l);
+  session.screen_rows = 0;
+  ASSERT_EQ(load(), -1) << sink.text;
+
+  EXPECT_EQ(session.caller_name, "Jane Q. Caller");
+  EXPECT_EQ(session.board_name, "The Board");
+  EXPECT_EQ(session.sysop_name, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn");
+  EXPECT_EQ(session.guru_name, "Guru Name \xe9");
+  EXPECT_EQ(session.control_dir, node + "../ctrl/");
+  EXPECT_EQ(session.board_data_dir, data);
+  EXPECT_EQ(session.node_count, 12);
+  EXPECT_EQ(session.this_node, 3);
+  EXPECT_EQ(session.seconds_left, 70000 - 65536);
+  EXPECT_EQ(session.term_flags, TERM_ANSI | TERM_COLOR);
+  EXPECT_EQ(session.screen_rows, 24);
+  EXPECT_EQ(session.caller_credits, -5);
+  EXPECT_EQ(session.caller_level, 300 - 256);
+  EXPECT_EQ(session.xtrn_text8, "ab\n");
+  EXPECT_EQ(session.xtrn_code_char, 'Q');
+  EXPECT_EQ(session.caller_number, 1);
+  EXPECT_EQ(session.xtrn_text12, "twelve-chars");
+  EXPECT_EQ(session.comm_port, 1);
+  EXPECT_EQ(session.xtrn_number20, 20);
+  EXPECT_EQ(session.xtrn_hex21, 0x2B3C);
+  EXPECT_EQ(session.xtrn_number22, -123456);
+  EXPECT_EQ(session.xtrn_yes_flags, 0x01);
+  const char* text40[] = {"Text 1", "Text 2", "Text 3", "Text 4", "Text 5"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(session.xtrn_text40[i], text40[i]);
+  EXPECT_EQ(session.xtrn_text40[5], std::string(40, 'x'));
+  EXPECT_EQ(session.status_word_addr, 0x12345678u);
+  EXPECT_EQ(session.program_count, 2);
+  ASSERT_EQ(session.program_names.size(), 2u);
+  EXPECT_EQ(session.program_names[0], "Program One");
+  EXPECT_EQ(session.program_names[1], "Program Two");
+  EXPECT_EQ(session.xtrn_text26[0], "short\n");
+  EXPECT_EQ(session.xtrn_text26[1], "abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(session.xtrn_text26[2], "c\n");
+  EXPECT_EQ(session.xtrn_text26[3], "d\n");
+  EXPECT_EQ(session.xtrn_hex32, 0xDEADBEEFu);
+  EXPECT_EQ(session.xtrn_text30[0], "Thirty " + std::string(23, 'z'));
+  EXPECT_EQ(session.xtrn_text30[1], "second");
+  EXPECT_EQ(session.xtrn_text10, "0123456789");
+  EXPECT_EQ(session.xtrn_text26[4], "e\n");
+  EXPECT_EQ(session.xtrn_text26[5], "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(session.idle_flags, 3);
+  EXPECT_EQ(session.xtrn_text25, "   trimmed first twenty-f");  // leading blanks stay
+
+  EXPECT_EQ(session.desqview_version, 0);
+  EXPECT_EQ(session.session_start, 1234567);
+  EXPECT_EQ(session.inactivity_warn_secs, 180);
+  EXPECT_EQ(session.inactivity_limit_secs, 300);
+  EXPECT_GE(session.node_file, 0);
+  EXPECT_EQ(session.name_width, 25);
+  // The normal attribute is set through the codes at start.
+  EXPECT_EQ(sink.text, "\x1b[0m");
+  EXPECT_EQ(console.current_attr, 7);
+}
+
+TEST_F(SessionTest, TerminalLine) {
+  const struct {
+    const char* line;
+    uint8_t flags;
+    const char* output;
+  } cases[] = {
+      {"Y", TERM_ANSI | TERM_COLOR, "\x1b[0m"},
+      {"Yes", TERM_ANSI | TERM_COLOR, "\x1b[0m"},
+      {"M", TERM_ANSI, "\x1b[0m"},
+      {"N", 0, ""},
+      {"y", 0, ""},
+      {"m", 0, ""},
+      {" Y", 0, ""},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    reset_door_state();
+    console.sink = &sink;
+    sink.text.clear();
+    session.node_dir = node;
+    auto l = lines();
+    l[9] = c.line;
+    write_xtrn(l);
+    ASSERT_EQ(load(), -1);
+    EXPECT_EQ(session.term_flags, c.flags);
+    EXPECT_EQ(sink.text, c.output);
+    EXPECT_EQ(console.current_attr, c.flags ? 7 : 0);
+    host::close_fd(session.node_file);
+  }
+}
+
+TEST_F(SessionTest, DirectoryLines) {
+  ::mkdir((node + "c").c_str(), 0755);
+  std::string long_relative = "./" + std::string(45, 'c') + "/";
+  ::mkdir((node + long_relative).c_str(), 0755);
+  write_file(node + long_relative + "NODE.DAB", "");
+  auto l = lines();
+  l[4] = long_relative + "  ";  // kept whole (not cut to 40), then trimmed
+  l[5] = "./";
+  ::mkdir((node + "USER").c_str(), 0755);
+  write_file(node + "USER/NAME.DAT", "");
+  write_xtrn(l);
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.control_dir, node + long_relative);
+  EXPECT_EQ(session.board_data_dir, node + "./");
+  EXPECT_EQ(session.name_width, 30);
+}
+
+TEST_F(SessionTest, LongLinesAreSplitAtEightyCharacters) {
+  auto l = lines();
+  l.resize(32, "");
+  // 80 characters: the read ends there and the rest is read as line 2.
+  l[0] = "Caller" + std::string(74, ' ') + "Board Split";
+  l.erase(l.begin() + 1);
+  // From here file line k is read as line k + 1. 79 characters and CR LF
+  // fit one read (line 3).
+  l[1] = std::string(79, 's');
+  // 80 characters and CR LF: line 14, then its line end alone as line 15.
+  l[12] = std::string(80, 'i');
+  l.erase(l.begin() + 13);
+  l[13] = "Q";
+  write_xtrn(l);
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.caller_name, "Caller");
+  EXPECT_EQ(session.board_name, "Board Split");
+  EXPECT_EQ(session.sysop_name, std::string(40, 's'));
+  EXPECT_EQ(session.control_dir, node + "../ctrl/");
+  EXPECT_EQ(session.screen_rows, 24);
+  EXPECT_EQ(session.xtrn_text8, "\n");
+  EXPECT_EQ(session.xtrn_code_char, 'Q');
+}
+
+TEST_F(SessionTest, LineEndsWithoutCarriageReturn) {
+  auto l = lines();
+  l.push_back("0");
+  l[14] = std::string(7, 'a');
+  write_xtrn(l, "\n");
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.caller_name, "Caller");
+  EXPECT_EQ(session.xtrn_text8, "aaaaaaa\n");
+  EXPECT_EQ(session.screen_rows, 24);
+}
+
+TEST_F(SessionTest, FileEndingEarlyGivesEmptyValues) {
+  const struct { size_t lines; } cases[] = {{9}, {31}, {32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    reset_door_state();
+    console.sink = &sink;
+    session.node_dir = node;
+    auto l = lines();
+    l.resize(32, "");
+    for (size_t i = 6; i < 32; ++i) l[i] = "77";
+    l[4] = "../ctrl/";
+    l[5] = data;
+    l.resize(c.lines);
+    write_xtrn(l);
+    ASSERT_EQ(load(), -1) << sink.text;
+    // Nothing repeats the last line read.
+    if (c.lines == 9) {
+      EXPECT_EQ(session.seconds_left, 77);
+      EXPECT_EQ(session.term_flags, 0);
+      EXPECT_EQ(session.screen_rows, 0);
+      EXPECT_EQ(session.xtrn_text8, "");
+      EXPECT_EQ(session.xtrn_text40[0], "");
+      EXPECT_EQ(session.status_word_addr, 0u);
+    } else {
+      EXPECT_EQ(session.status_word_addr, 77u);
+    }
+    EXPECT_EQ(session.program_count, c.lines == 32 ? 77 : 0);
+    EXPECT_EQ(session.program_names.size(), session.program_count);
+    for (const std::string& name : session.program_names) EXPECT_EQ(name, "");
+    for (const std::string& t : session.xtrn_text26) EXPECT_EQ(t, "");
+    for (const std::string& t : session.xtrn_text30) EXPECT_EQ(t, "");
+    EXPECT_EQ(session.xtrn_hex32, 0u);
+    EXPECT_EQ(session.xtrn_text10, "");
+    EXPECT_EQ(session.idle_flags, 0);
+    EXPECT_EQ(session.xtrn_text25, "");
+    EXPECT_GE(session.node_file, 0);
+    host::close_fd(session.node_file);
+  }
+}
+
+TEST_F(SessionTest, FileEndingAfterTheFieldsBeforeTheEmptiedBuffers) {
+  auto l = lines();
+  l.push_back("2");
+  l.push_back("One");
+  l.push_back("Two");
+  for (int i = 0; i < 4; ++i) l.push_back("t26");
+  l.push_back("ff");  // line 37 + n, the last one
+  write_xtrn(l);
+  ASSERT_EQ(load(), -1) << sink.text;
+  ASSERT_EQ(session.program_names.size(), 2u);
+  EXPECT_EQ(session.program_names[0], "One");
+  EXPECT_EQ(session.program_names[1], "Two");
+  EXPECT_EQ(session.xtrn_text26[3], "t26\n");
+  EXPECT_EQ(session.xtrn_hex32, 0xFFu);
+  EXPECT_EQ(session.xtrn_text30[0], "");
+  EXPECT_EQ(session.xtrn_text30[1], "");
+  EXPECT_EQ(session.xtrn_text26[4], "");
+  EXPECT_EQ(session.idle_flags, 0);
+}
+
+TEST_F(SessionTest, HugeProgramCountWithFewNames) {
+  auto l = lines();
+  l.push_back("65535");
+  l.push_back("Only One");
+  write_xtrn(l);
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.program_count, 65535);
+  ASSERT_EQ(session.program_names.size(), 65535u);
+  EXPECT_EQ(session.program_names[0], "Only One");
+  EXPECT_EQ(session.program_names[1], "");
+  EXPECT_EQ(session.program_names[65534], "");
+  EXPECT_EQ(session.idle_flags, 0);
+}
+
+TEST_F(SessionTest, IntrsbbsReplacesTheStatusWordAddressAndIsDeleted) {
+  for (const char* name : {"INTRSBBS.DAT", "intrsbbs.dat"}) {
+    SCOPED_TRACE(name);
+    reset_door_state();
+    console.sink = &sink;
+    session.node_dir = node;
+    auto l = lines();
+    l[30] = "111";
+    write_xtrn(l);
+    write_file(node + name, "  4660\r\nsecond line\r\n");
+    ASSERT_EQ(load(), -1) << sink.text;
+    EXPECT_EQ(session.status_word_addr, 4660u);
+    EXPECT_FALSE(exists(node + name));
+    host::close_fd(session.node_file);
+  }
+  // Without the file line 31 stands.
+  reset_door_state();
+  console.sink = &sink;
+  session.node_dir = node;
+  ASSERT_EQ(load(), -1);
+  EXPECT_EQ(session.status_word_addr, 111u);
+}
+
+TEST_F(SessionTest, SessionDefaultsAndBreakHandler) {
+  write_xtrn(lines());
+  console.line_count = 9;
+  console.abort_flag = 1;
+  default_node = 4;
+  session.inactivity_warn_secs = 1;
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(console.line_count, 0);
+  EXPECT_EQ(console.abort_flag, 0);
+  EXPECT_EQ(default_node, 0);
+  EXPECT_EQ(session.inactivity_warn_secs, 180);
+  EXPECT_EQ(session.inactivity_limit_secs, 300);
+  // The break sets the abort flag and the program goes on.
+  std::raise(SIGINT);
+  EXPECT_EQ(console.abort_flag, 1);
+  console.abort_flag = 0;
+}
+
+TEST_F(SessionTest, NodeFileIsOpenReadWriteWithoutShareLock) {
+  write_xtrn(lines());
+  ASSERT_EQ(load(), -1) << sink.text;
+  ASSERT_EQ(host::write_fd(session.node_file, "abc", 3), 3);
+  int other = ::open((ctrl + "NODE.DAB").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);  // another node can take it whole
+  char back[3] = {};
+  EXPECT_EQ(::read(other, back, 3), 3);
+  EXPECT_EQ(std::string(back, 3), "abc");
+  ::close(other);
+}
+
+TEST_F(SessionTest, NameWidthFromTheFirstRecord) {
+  const struct {
+    std::string bytes;
+    uint8_t width;
+  } cases[] = {
+      {std::string(25, 'a') + "\r\n" + std::string(25, 'b') + "\r\n", 25},
+      {std::string(30, 'a') + "\r\n", 30},
+      {std::string(25, 'a') + "\n", 30},
+      {std::string(24, 'a') + "\r\n", 30},
+      {std::string(25, 'a'), 30},
+      {"", 30},
+  };
+  for (const auto& c : cases) {
+    reset_door_state();
+    console.sink = &sink;
+    session.node_dir = node;
+    write_xtrn(lines());
+    write_file(data + "USER/NAME.DAT", c.bytes);
+    ASSERT_EQ(load(), -1) << sink.text;
+    EXPECT_EQ(session.name_width, c.width) << c.bytes.size();
+    host::close_fd(session.node_file);
+  }
+}
+
+TEST_F(SessionTest, MissingFilesEndTheRun) {
+  // No XTRN.DAT.
+  EXPECT_EQ(load(), 1);
+  EXPECT_EQ(sink.text, "Can't open " + node + "XTRN.DAT\n");
+
+  // No NODE.DAB: the message goes through the codes, after the attribute.
+  write_xtrn(lines());
+  ::unlink((ctrl + "NODE.DAB").c_str());
+  reset_door_state();
+  console.sink = &sink;
+  sink.text.clear();
+  session.node_dir = node;
+  EXPECT_EQ(load(), 1);
+  EXPECT_EQ(sink.text, "\x1b[0m\r\n\aError opening " + node + "../ctrl/NODE.DAB\r\n");
+
+  // No USER/NAME.DAT.
+  write_file(ctrl + "NODE.DAB", "");
+  ::unlink((data + "USER/NAME.DAT").c_str());
+  host::close_fd(session.node_file);
+  reset_door_state();
+  console.sink = &sink;
+  sink.text.clear();
+  session.node_dir = node;
+  EXPECT_EQ(load(), 1);
+  EXPECT_EQ(sink.text, "\x1b[0m\r\n\aError opening " + data + "USER/NAME.DAT\r\n");
+}
+
+TEST_F(SessionTest, DosSpellingAndLowerCaseBoard) {
+  // A board whose files are all in lower case, named with backslashes.
+  std::string command = "cd '" + root +
+                        "' && mv ctrl/NODE.DAB ctrl/node.dab && mv data/USER data/user && "
+                        "mv data/user/NAME.DAT data/user/name.dat";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto l = lines();
+  l[4] = "..\\CTRL\\";
+  l[5] = root + "DATA\\";
+  std::string bytes;
+  for (const std::string& line : l) bytes += line + "\r\n";
+  write_file(node + "xtrn.dat", bytes);
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.control_dir, node + "..\\CTRL\\");  // kept as spelled
+  EXPECT_EQ(session.board_data_dir, root + "DATA\\");
+  EXPECT_GE(session.node_file, 0);
+  EXPECT_EQ(session.name_width, 25);
+}
+
+}  // namespace

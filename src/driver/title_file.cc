@@ -1,0 +1,42 @@
+// TITLES.TXT: six bulletin titles and three Ctrl-A code strings, one a line.
+#include "driver/title_file.h"
+
+#include <string>
+
+#include "door/door.h"
+#include "door/share.h"
+#include "driver/run_settings.h"
+#include "host/files.h"
+#include "host/text_stream.h"
+
+namespace {
+
+constexpr size_t TITLE_READ_CHARS = 199;
+
+}  // namespace
+
+void load_titles() {
+  out_printf("\nConverting TITLES.TXT");
+  int fd = nopen("TITLES.TXT", NOPEN_READ);
+  if (fd < 0) {
+    out_str("\x01h\x01r\x01iError\x01n\x01r\x01h opening TITLES.TXT\r\n");
+    out_str("\x01w1hMake sure the file TITLES.TXT exist in the VOSTREL Directory.");
+    end_program(1);
+  }
+  // The stream over the handle cannot fail to be made here, so the
+  // "converting TITLES.TXT to stream" failure has no cause on this host.
+  host::LineReader reader(fd, true);
+  std::string* destinations[9] = {
+      &titles.category_titles[0], &titles.category_titles[1], &titles.category_titles[2],
+      &titles.category_titles[3], &titles.category_titles[4], &titles.category_titles[5],
+      &titles.name_codes,         &titles.value_codes,        &titles.unit_codes};
+  for (int i = 0; i < 9; ++i) {
+    // A file of fewer than nine lines gives the missing lines empty values.
+    std::string line;
+    reader.read_line(line, TITLE_READ_CHARS);
+    trim_text(line);
+    if (i >= 6 && line.size() > CODES_MAX_CHARS) line.resize(CODES_MAX_CHARS);
+    *destinations[i] = line;
+  }
+  host::close_fd(fd);
+}

@@ -1,0 +1,60 @@
+// The ten places of a ranking taken from one scan of the user file.
+//
+// Ten ranking scans place, at pass k, the latest of the users with the
+// largest value among the eligible users whose names hold no place 1 to k-1;
+// an entry starts empty and counts 0, so a negative value is never placed.
+// Give every name a claim: its largest value that is 0 or more, and the
+// latest record with that value. Claims of two names differ (their records
+// do), and place k goes to the name with the k-th best claim, with that
+// claim's record. So the places are the ten best claims, which this keeps in
+// a bounded list while the records go by in file order. A name that leaves
+// the list (or never enters it) has a claim below all ten kept ones; those
+// only grow, so the records it already had can never matter again, and a
+// later record of that name competes on its own. Padded names are equal
+// exactly when the cleaned names are (a cleaned name never ends in a space),
+// so the list works on cleaned names and the padding is left to the pass.
+#ifndef VOSTREL_RANKING_LEADER_SCAN_H_
+#define VOSTREL_RANKING_LEADER_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ranking/user_record.h"
+
+// Places of a ranking, and of the bulletin.
+constexpr int LEADER_COUNT = 10;
+
+struct LeaderCandidate {
+  char name[USER_NAME_LENGTH + 1] = {};
+  uint8_t name_length = 0;
+  char counter[USER_COUNTER_MAX + 1] = {};  // the cleaned counter text
+  uint8_t counter_length = 0;
+  int32_t value = 0;
+  uint32_t user_number = 0;
+
+  std::string_view name_text() const { return {name, name_length}; }
+  std::string_view counter_text() const { return {counter, counter_length}; }
+};
+
+class LeaderScan {
+ public:
+  // Takes the next eligible user; records must come in file order.
+  void consider(std::string_view name, std::string_view counter, int32_t value,
+                uint32_t user_number);
+
+  // Number of places found, at most LEADER_COUNT.
+  int count() const { return count_; }
+  // Place `rank` (1 to count()).
+  const LeaderCandidate& place(int rank) const { return places_[rank - 1]; }
+
+ private:
+  // Moves place `i`, which has just taken the latest record, up past every
+  // place whose value is not larger.
+  void rise(int i);
+
+  int count_ = 0;
+  LeaderCandidate places_[LEADER_COUNT];  // best first
+};
+
+#endif  // VOSTREL_RANKING_LEADER_SCAN_H_

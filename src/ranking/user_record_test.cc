@@ -1,0 +1,209 @@
+#include "ranking/user_record.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ranking/user_file_reader.h"
+#include "ranking/user_file_test_util.h"
+
+namespace {
+
+using user_file_test::RecordBytes;
+using user_file_test::ScratchDir;
+
+TEST(HexTextValue, DecodesByTheDigitWeightRule) {
+  struct Case {
+    std::string text;
+    uint32_t value;
+  } cases[] = {
+      {"1F", 31},
+      {"ff", 255},
+      {"00000041", 65},
+      {"", 0},
+      {" 12", 0},
+      {"12 34", 18},
+      {"G", 16},
+      {"1G", 32},
+      {"FFFFFFFF", 0xFFFFFFFFu},
+      {"100000000", 0},  // wraps modulo 2^32
+      {std::string("4\0"
+                   "1",
+                   3),
+       4},
+      {"\xC1", 10},  // 0xC1: 1 + 9
+  };
+  for (const Case& c : cases) EXPECT_EQ(hex_text_value(c.text), c.value) << c.text;
+}
+
+TEST(DecimalValue, IsTheStandardConversionWithWrap) {
+  struct Case {
+    std::string text;
+    int32_t value;
+  } cases[] = {
+      {"123", 123},
+      {"", 0},
+      {"abc", 0},
+      {" \t\n\v\f\r42", 42},
+      {"-17", -17},
+      {"+8x9", 8},
+      {"--5", 0},
+      {"- 5", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", INT32_MIN},
+      {"4294967297", 1},
+      {"-2147483648", INT32_MIN},
+      {"99999999999999999999", static_cast<int32_t>(1661992959u)},  // 10^20-1 mod 2^32
+      {"12 ", 12},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decimal_value(c.text), c.value) << c.text;
+}
+
+std::vector<UserRecord> read_all(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0);
+  std::vector<UserRecord> records;
+  UserFileReader reader(fd);
+  UserRecord record;
+  while (read_user_record(reader, record)) records.push_back(record);
+  close(fd);
+  return records;
+}
+
+TEST(ReadUserRecord, DecodesTheFieldsAsStored) {
+  struct Case {
+    const char* what;
+    RecordBytes bytes;
+    std::string name;
+    int16_t level;
+    std::string posts;
+  } cases[] = {
+      {"name of 25 with no ETX", RecordBytes().name("ABCDEFGHIJKLMNOPQRSTUVWXYZ").level("5"),
+       "ABCDEFGHIJKLMNOPQRSTUVWXY", 5, ""},
+      {"TAB in name", RecordBytes().name("John\tSmith").level("10"), "John", 10, ""},
+      {"trailing spaces", RecordBytes().name("Ann   ").level("1"), "Ann", 1, ""},
+      {"control characters trail", RecordBytes().name("Ann\x01\x02 ").level("1"), "Ann", 1, ""},
+      {"high characters stay", RecordBytes().name("J\x8Frg\xFF"), "J\x8Frg\xFF", 0, ""},
+      {"inner spaces stay", RecordBytes().name(" Al Bo"), " Al Bo", 0, ""},
+      {"level space 9", RecordBytes().name("A").level(" 9"), "A", 9, ""},
+      {"level empty", RecordBytes().name("A"), "A", 0, ""},
+      {"level 1 then ETX", RecordBytes().name("A").level("1\x03"), "A", 1, ""},
+      {"level takes two bytes", RecordBytes().name("A").level("123"), "A", 12, ""},
+      {"empty name counts", RecordBytes().posts("7"), "", 0, "7"},
+      {"counter trimmed", RecordBytes().name("A").posts("12 \t9"), "A", 0, "12"},
+      {"counter keeps stored digits", RecordBytes().name("A").posts("007"), "A", 0, "007"},
+      // A counter with no end runs on, but never past byte 545.
+      {"counter bounded at byte 545",
+       RecordBytes()
+           .name("A")
+           .posts(std::string(USER_RECORD_LENGTH - USER_POSTS_OFFSET, '9'))
+           .flags("00000000"),
+       "A", 99, std::string(USER_FLAGS_OFFSET - USER_POSTS_OFFSET, '9') + "00000000"},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    auto records = read_all(dir.write("u.dat", c.bytes.bytes()));
+    ASSERT_EQ(records.size(), 1u) << c.what;
+    EXPECT_EQ(records[0].name, c.name) << c.what;
+    EXPECT_EQ(records[0].security_level, c.level) << c.what;
+    EXPECT_EQ(records[0].posts, c.posts) << c.what;
+  }
+}
+
+TEST(ReadUserRecord, CountersReadTheirOwnOffsets) {
+  RecordBytes bytes;
+  bytes.put(USER_LOGONS_OFFSET, "1").put(USER_MINUTES_OFFSET, "2").posts("3");
+  bytes.put(USER_UPLOAD_BYTES_OFFSET, "4").put(USER_DOWNLOAD_BYTES_OFFSET, "5");
+  bytes.put(USER_CREDITS_OFFSET, "6");
+  ScratchDir dir;
+  auto records = read_all(dir.write("u.dat", bytes.bytes()));
+  ASSERT_EQ(records.size(), 1u);
+  const UserRecord& r = records[0];
+  EXPECT_EQ(r.logons + r.minutes_online + r.posts + r.upload_bytes + r.download_bytes + r.credits,
+            "123456");
+}
+
+TEST(ReadUserRecord, FlagsMarkDeletedAndInactiveOnly) {
+  struct Case {
+    std::string flags;
+    bool passed_over;
+  } cases[] = {
+      {"00000001", true},
+      {"00000040", true},
+      {"00000041", true},
+      {"00000002", false},
+      {"00000080", false},
+      {"FFFFFFBE", false},
+      {"", false},
+      {"0", false},
+      // The flag text ends at byte 545: a ninth digit is never read.
+      {"000000001", false},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    auto records = read_all(dir.write("u.dat", RecordBytes().name("A").flags(c.flags).bytes()));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(user_passed_over(records[0].status_flags), c.passed_over) << c.flags;
+    if (c.passed_over) {
+      EXPECT_EQ(records[0].name, "") << "no field taken from " << c.flags;
+    }
+  }
+}
+
+TEST(UserFileReader, WholeRecordsOnlyNumberedFromOne) {
+  ScratchDir dir;
+  for (size_t n : {0u, 1u, 63u, 64u, 65u, 200u}) {
+    for (size_t k : {0u, 1u, 833u}) {
+      std::string bytes;
+      for (size_t i = 1; i <= n; ++i) bytes += RecordBytes().name("U" + std::to_string(i)).bytes();
+      bytes += std::string(k, 'x');
+      auto records = read_all(dir.write("u.dat", bytes));
+      ASSERT_EQ(records.size(), n) << n << "*834+" << k;
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(records[i].user_number, i + 1);
+        EXPECT_EQ(records[i].name, "U" + std::to_string(i + 1));
+      }
+    }
+  }
+}
+
+TEST(UserFileReader, JoinsRecordsThatArriveInPieces) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string bytes;
+  for (int i = 1; i <= 70; ++i) bytes += RecordBytes().name("P" + std::to_string(i)).bytes();
+  std::thread writer([&] {
+    for (size_t at = 0; at < bytes.size(); at += 500) {
+      size_t len = std::min<size_t>(500, bytes.size() - at);
+      ASSERT_EQ(write(fds[1], bytes.data() + at, len), static_cast<ssize_t>(len));
+    }
+    close(fds[1]);
+  });
+  UserFileReader reader(fds[0]);
+  UserRecord record;
+  int count = 0;
+  while (read_user_record(reader, record)) {
+    ++count;
+    EXPECT_EQ(record.name, "P" + std::to_string(count));
+  }
+  writer.join();
+  close(fds[0]);
+  EXPECT_EQ(count, 70);
+}
+
+TEST(UserFileReader, ReadErrorEndsTheScan) {
+  ScratchDir dir;
+  dir.write("u.dat", "");
+  int fd = open(dir.file("").c_str(), O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
+  ASSERT_GE(fd, 0);
+  UserFileReader reader(fd);
+  EXPECT_EQ(reader.next_record(), nullptr);
+  EXPECT_EQ(reader.next_record(), nullptr);
+  close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The board maker's command line, as the examples and benchmarks use it.
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace {
+
+e2e::RunResult mkboard(const std::vector<std::string>& args) {
+  e2e::RunOptions o;
+  o.program = MKBOARD_PATH;
+  o.args = args;
+  return e2e::run_program(o);
+}
+
+TEST(MkboardE2e, WritesTheDescribedFiles) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::write_file(dir + "/desc.txt",
+                  "userfile data/USER/USER.DAT\n"
+                  "namefile data/USER/NAME.DAT 25\n"
+                  "user\n  name Ann\n  posts 12\n"
+                  "dir data/MSGS\n"
+                  "textfile work/SEQUENCE.NUM\n  bytes 3\n");
+  e2e::RunResult r = mkboard({dir + "/desc.txt", dir + "/out"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string users = e2e::read_file(dir + "/out/data/USER/USER.DAT");
+  ASSERT_EQ(users.size(), 834u);
+  EXPECT_EQ(users.substr(0, 4), "Ann\x03");
+  EXPECT_EQ(users.substr(418, 3), "12\x03");
+  EXPECT_EQ(e2e::read_file(dir + "/out/data/USER/NAME.DAT"),
+            "Ann" + std::string(22, '\x03') + "\r\n");
+  EXPECT_TRUE(e2e::file_exists(dir + "/out/data/MSGS"));
+  EXPECT_EQ(e2e::read_file(dir + "/out/work/SEQUENCE.NUM"), "3");
+  e2e::remove_tree(dir);
+}
+
+TEST(MkboardE2e, RandomUsersAndErrors) {
+  const std::string dir = e2e::make_temp_dir();
+  e2e::RunResult r = mkboard({"--random-users", "1000", "--seed", "5", dir + "/USER.DAT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(e2e::read_file(dir + "/USER.DAT").size(), 834000u);
+
+  e2e::write_file(dir + "/bad.txt", "user\n");
+  r = mkboard({dir + "/bad.txt", dir + "/out"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "mkboard: " + dir + "/bad.txt: line 1: user outside a user file\n");
+  EXPECT_EQ(mkboard({dir + "/missing.txt", dir + "/out"}).exit_code, 1);
+  EXPECT_EQ(mkboard({"--random-users", "x", "--seed", "1", dir + "/U"}).exit_code, 2);
+  EXPECT_EQ(mkboard({}).exit_code, 2);
+  e2e::remove_tree(dir);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "board/board.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+std::string field(const std::string& record, size_t offset, size_t width) {
+  return record.substr(offset, width);
+}
+
+std::string etx(size_t n) { return std::string(n, '\x03'); }
+
+TEST(BoardUserRecord, FieldsAtTheirOffsetsPaddedWithEtx) {
+  board::User u = board::make_user("Alice", "9", "123");
+  u.set("logons", "7").set("minutes", "88").set("uploads", "1").set("downloads", "22");
+  u.set("credits", "333").set("flags", "00000041");
+  std::string r;
+  ASSERT_TRUE(board::user_record(u, r));
+  ASSERT_EQ(r.size(), 834u);
+  EXPECT_EQ(field(r, 0, 26), "Alice" + etx(21));
+  EXPECT_EQ(field(r, 388, 2), "7\x03");
+  EXPECT_EQ(field(r, 398, 3), "88\x03");
+  EXPECT_EQ(field(r, 418, 4), "123\x03");
+  EXPECT_EQ(field(r, 445, 2), "1\x03");
+  EXPECT_EQ(field(r, 460, 3), "22\x03");
+  EXPECT_EQ(field(r, 475, 4), "333\x03");
+  EXPECT_EQ(field(r, 497, 3), "9\x03\x03");
+  EXPECT_EQ(field(r, 538, 9), "00000041\x03");
+  // Every other byte is ETX.
+  std::string rest = r;
+  for (size_t at : {0, 388, 398, 418, 445, 460, 475, 497, 538}) rest.replace(at, 8, etx(8));
+  EXPECT_EQ(rest, etx(834));
+}
+
+TEST(BoardUserRecord, LongTextsAreCutRawBytesAreNot) {
+  board::User u;
+  u.set("name", std::string(30, 'N')).set("level", "123");
+  u.raw.emplace_back(25, "XY");           // a 25-character name with no ETX after it
+  u.raw.emplace_back(495, "\x01\x02zz");  // overwrites across the level field
+  std::string r;
+  ASSERT_TRUE(board::user_record(u, r));
+  EXPECT_EQ(field(r, 0, 27), std::string(25, 'N') + "XY");
+  EXPECT_EQ(field(r, 495, 5), std::string("\x01\x02zz\x03", 5));
+  u.length = 100;
+  ASSERT_TRUE(board::user_record(u, r));
+  EXPECT_EQ(r.size(), 100u);
+  u.set("nonsense", "1");
+  EXPECT_FALSE(board::user_record(u, r));
+}
+
+TEST(BoardNameIndex, PaddedToWidthThenCrLf) {
+  EXPECT_EQ(board::name_index({"Bob", std::string(40, 'L')}, 25),
+            "Bob" + etx(22) + "\r\n" + std::string(25, 'L') + "\r\n");
+  EXPECT_EQ(board::name_index({"Al"}, 30), "Al" + etx(28) + "\r\n");
+}
+
+TEST(BoardNodeRecord, FifteenBytesLittleEndian) {
+  board::Node n;
+  n.state = 3;
+  n.error_count = 2;
+  n.activity = 8;
+  n.user_number = 0x0102;
+  n.connect_rate = 28800;  // 7080h
+  n.node_flags = 0x0810;
+  n.activity_arg = 0xABCD;
+  n.spare[0] = 0xDE;
+  n.spare[3] = 0xAD;
+  EXPECT_EQ(board::node_record(n),
+            std::string("\x03\x02\x08\x02\x01\x80\x70\x10\x08\xCD\xAB\xDE\x00\x00\xAD", 15));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+    lines.push_back(text.substr(start, at - start));
+  EXPECT_EQ(start, text.size());
+  return lines;
+}
+
+TEST(BoardXtrn, LinesInTheirPlaces) {
+  board::Xtrn x;
+  ASSERT_TRUE(x.set("term", "M"));
+  ASSERT_TRUE(x.set("comm_port", "2"));
+  ASSERT_TRUE(x.set("idle_flags", "5"));
+  EXPECT_FALSE(x.set("no_such_line", "1"));
+  x.programs = {"Game One", "Game Two"};
+  std::vector<std::string> lines = lines_of(x.text());
+  ASSERT_EQ(lines.size(), 46u);  // 44 + n
+  EXPECT_EQ(lines[0], "Test Caller");
+  EXPECT_EQ(lines[4], "../ctrl/");
+  EXPECT_EQ(lines[5], "../data/");
+  EXPECT_EQ(lines[9], "M");
+  EXPECT_EQ(lines[18], "2");
+  EXPECT_EQ(lines[31], "2");  // the program count
+  EXPECT_EQ(lines[32], "Game One");
+  EXPECT_EQ(lines[33], "Game Two");
+  EXPECT_EQ(lines[44], "5");  // line 43 + n
+  x.line_limit = 31;
+  x.line_end = "\n";
+  std::string cut = x.text();
+  EXPECT_EQ(std::count(cut.begin(), cut.end(), '\n'), 31);
+  EXPECT_EQ(cut.find('\r'), std::string::npos);
+}
+
+TEST(BoardDescription, Unescape) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"plain", "plain"},          {"^Ah^Ar", "\x01h\x01r"}, {"^^A", "^A"},
+               {"a\\tb\\r\\n", "a\tb\r\n"}, {"\\x41\\x7f", "A\x7f"},  {"\\e[0m", "\x1b[0m"},
+               {"end\\s", "end "},          {"\\\\", "\\"},           {"^B", "^B"}};
+  for (const auto& c : cases) {
+    std::string out;
+    ASSERT_TRUE(board::unescape(c.in, out)) << c.in;
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  std::string out;
+  for (const char* bad : {"\\x4", "\\xzz", "\\q", "\\x"})
+    EXPECT_FALSE(board::unescape(bad, out)) << bad;
+}
+
+TEST(BoardDescription, WritesEveryKindOfFile) {
+  const std::string text =
+      "# a comment\n"
+      "xtrnfile node1/XTRN.DAT\n"
+      "  set caller_name Jo\\tx\n"
+      "  program Game\n"
+      "  xtrn_lines 2\n"
+      "nodefile ctrl/NODE.DAB\n"
+      "  node state=3 user=0x10 rate=300 flags=16 arg=2 errors=1 activity=4 spare=01020304\n"
+      "dir data/MSGS\n"
+      "userfile data/USER.DAT\n"
+      "namefile data/USER/NAME.DAT 30\n"
+      "user\n"
+      "  name Ann\n"
+      "  posts 5\n"
+      "  raw 600 \\x00z\n"
+      "user\n"
+      "  name Bo\n"
+      "  length 10\n"
+      "textfile TITLES.TXT\r\n"
+      "  line ^Ah Top\n"
+      "  bytes 1\n";
+  std::vector<board::OutputFile> files;
+  std::string error;
+  ASSERT_TRUE(board::parse_description(text, files, error)) << error;
+  ASSERT_EQ(files.size(), 6u);
+  EXPECT_EQ(files[0].path, "node1/XTRN.DAT");
+  EXPECT_EQ(files[0].bytes, "Jo\tx\r\nTest Board\r\n");
+  EXPECT_EQ(files[1].bytes,
+            std::string("\x03\x01\x04\x10\x00\x2c\x01\x10\x00\x02\x00\x01\x02\x03\x04", 15));
+  EXPECT_TRUE(files[2].directory);
+  EXPECT_EQ(files[2].path, "data/MSGS");
+  EXPECT_EQ(files[3].path, "data/USER.DAT");
+  ASSERT_EQ(files[3].bytes.size(), 844u);
+  EXPECT_EQ(files[3].bytes.substr(418, 2), "5\x03");
+  EXPECT_EQ(files[3].bytes.substr(538, 8), "00000000");
+  EXPECT_EQ(files[3].bytes.substr(600, 2), std::string("\0z", 2));
+  EXPECT_EQ(files[3].bytes.substr(834), "Bo" + etx(8));
+  EXPECT_EQ(files[4].path, "data/USER/NAME.DAT");
+  EXPECT_EQ(files[4].bytes, "Ann" + etx(27) + "\r\nBo" + etx(28) + "\r\n");
+  EXPECT_EQ(files[5].path, "TITLES.TXT");
+  EXPECT_EQ(files[5].bytes, "\x01h Top\r\n1");
+}
+
+TEST(BoardDescription, ErrorsNameTheLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"user\n", "line 1: user outside a user file"},
+      {"userfile U\nuser\nposts \\q\n", "line 3: bad escape"},
+      {"\n\nfrobnicate 1\n", "line 3: unknown keyword frobnicate"},
+      {"xtrnfile X\nset bogus 1\n", "line 2: unknown drop file key bogus"},
+      {"nodefile N\nnode state=70000\n", "line 2: bad number in state=70000"},
+      {"userfile\n", "line 1: userfile needs a path"},
+      {"textfile T\nname x\n", "line 2: name outside a user record"},
+  };
+  for (const auto& c : cases) {
+    std::vector<board::OutputFile> files;
+    std::string error;
+    EXPECT_FALSE(board::parse_description(c.text, files, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(BoardRandomUsers, DeterministicManyTiesAndRepeatedNames) {
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("mkboard-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto read = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(board::write_random_users(dir + "/a", 5000, 7));
+  ASSERT_TRUE(board::write_random_users(dir + "/b", 5000, 7));
+  ASSERT_TRUE(board::write_random_users(dir + "/c", 5000, 8));
+  const std::string a = read(dir + "/a");
+  EXPECT_EQ(a.size(), 5000u * 834u);
+  EXPECT_EQ(a, read(dir + "/b"));
+  EXPECT_NE(a, read(dir + "/c"));
+  std::set<std::string> names, posts;
+  int passed_over = 0;
+  for (size_t r = 0; r < 5000; ++r) {
+    const std::string rec = a.substr(r * 834, 834);
+    names.insert(rec.substr(0, rec.find('\x03')));
+    posts.insert(rec.substr(418, rec.find('\x03', 418) - 418));
+    const std::string flags = rec.substr(538, 8);
+    if (flags == "00000001" || flags == "00000040") ++passed_over;
+  }
+  EXPECT_LE(names.size(), 128u);  // so names repeat
+  EXPECT_LE(posts.size(), 200u);  // so values tie
+  EXPECT_GT(passed_over, 100);
+  EXPECT_LT(passed_over, 1000);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
