@@ -179,12 +179,18 @@ TEST_F(BulletinE2e, EachCategoryWritesItsBulletin) {
 TEST_F(BulletinE2e, RenditionIsMadeFromTheBulletin) {
   e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "bull", "89"});
   ASSERT_EQ(r.exit_code, 0);
-  // The opening of the rendition: heading colours as a colour terminal gets them.
-  std::string ans = board.read("work/bull.ANS");
-  std::string head = "\n\x1b[1m" + std::string(31, ' ') + "The Vostrel \x1b[33mV 2.00 \x1b[31m\r\n";
-  ASSERT_GE(ans.size(), head.size());
-  EXPECT_EQ(ans.substr(0, head.size()), head);
-  EXPECT_EQ(ans.substr(ans.size() - 16), "\x1b[37m Posts\r\x1b[0m");
+  // From the normal attribute: ^Ah bold, ^Ay yellow, ^Ah again nothing, ^Ar
+  // red; each entry's ^Ac cyan, ^Ay yellow and ^Aw white; normal at the end.
+  std::string ans = "\n\x1b[1m" + std::string(31, ' ') + "The Vostrel \x1b[33mV 2.00 \x1b[31m\r\n" +
+                    "\n" + std::string(35, ' ') + "\x1b[33mTop Posters";
+  const std::pair<std::string, std::string> shown[10] = {
+      {"Alice    ", "120\t"}, {"Carol    ", "55 \t"}, {"Bob Brown ", "7 \t"}};
+  for (int i = 0; i < 10; ++i) {
+    ans += (i == 0 ? "\r\n" : "\n") + std::string(17, ' ') + " \x1b[36m " + shown[i].first +
+           " \x1b[33m " + (i < 3 ? shown[i].second : "\t") + "\x1b[37m Posts\r";
+  }
+  ans += "\x1b[0m";
+  EXPECT_EQ(board.read("work/bull.ANS"), ans);
 }
 
 TEST_F(BulletinE2e, TiesDuplicatesAndTheSkipLevel) {
@@ -221,6 +227,139 @@ TEST_F(BulletinE2e, EmptyUserFileGivesEmptyEntries) {
             bulletin(std::string(35, ' ') + "^Ah^AyTop Posters", 19, "Posts", {}, "\t"));
 }
 
+TEST_F(BulletinE2e, PassesOverDeletedAndInactiveAndPlacesTenOfMany) {
+  std::vector<board::User> users = {
+      board::make_user("Del", "10", "999").set("flags", "00000001"),
+      board::make_user("Ina", "10", "998").set("flags", "00000040"),
+      board::make_user("Both", "10", "997").set("flags", "00000041"),
+      board::make_user("Odd", "10", "500").set("flags", "00000080"),  // that bit means nothing
+  };
+  for (int i = 1; i <= 11; ++i) {
+    std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    users.push_back(board::make_user("U" + n, "10", std::to_string(10 * i)));
+  }
+  board.write_users(users);
+  e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "bull", "89"});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string shown_progress;
+  for (int n = 1; n <= 15; ++n) shown_progress += progress(n);
+  EXPECT_EQ(r.out, opening("89") + shown_progress + passes("Best Poster") + closing("bull"));
+  // "Odd 30 Posts" is 12 columns: p = 34, 17 spaces.
+  EXPECT_EQ(board.read("work/bull.ASC"),
+            bulletin(std::string(35, ' ') + "^Ah^AyTop Posters", 17, "Posts",
+                     {{"Odd ", "500\t"},
+                      {"U11 ", "110\t"},
+                      {"U10 ", "100\t"},
+                      {"U09 ", "90 \t"},
+                      {"U08 ", "80 \t"},
+                      {"U07 ", "70 \t"},
+                      {"U06 ", "60 \t"},
+                      {"U05 ", "50 \t"},
+                      {"U04 ", "40 \t"},
+                      {"U03 ", "30 \t"}},
+                     "\t"));
+}
+
+TEST_F(BulletinE2e, LongNamesAndValuesAreCutAndFullCountersRunOn) {
+  board::User longest = board::make_user("ABCDEFGHIJKLMNOPQRSTUVWXY", "10");
+  // The logons fill their field, so the minutes after them belong to the text.
+  longest.set("logons", "0000000000").set("minutes", "00007");
+  board::User bo = board::make_user("Bo", "10");
+  bo.set("logons", "12");
+  board::User cy = board::make_user("Cy", "10");
+  cy.set("logons", "0000000009");
+  board.write_users({longest, bo, cy});
+  e2e::RunResult r = e2e::run_vostrel(board, {"/c", "USER.DAT", "bull", "89"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, opening("89") + progress(1) + progress(2) + progress(3) + passes("Best Caller") +
+                       closing("bull"));
+  // Names are padded to 25 and shown to 22; "000000000000007" is shown to 12.
+  // The model line is 25 + 5 columns: p = 25, 13 spaces.
+  EXPECT_EQ(board.read("work/bull.ASC"), bulletin(std::string(35, ' ') + "Top Callers", 13, "Calls",
+                                                  {{"Bo                    ", "12  \t"},
+                                                   {"Cy                    ", "0000000009"},
+                                                   {"ABCDEFGHIJKLMNOPQRSTUV", "000000000000"}},
+                                                  "\t"));
+}
+
+TEST_F(BulletinE2e, EveryUnitPadsItsValuesUnderAnEmptyTitle) {
+  board.write("work/TITLES.TXT", caret("\r\n\r\n\r\n\r\n\r\n\r\n^Ah^Ac\r\n^Ay\r\n^Aw\r\n"));
+  const std::vector<Member> members = {
+      {"Al", "10", "12345", "12345", "123456", "12345", "1", "1234"},
+      {"Bo", "10", "123456", "12345678", "1234567", "1234", "123456789", "12345"},
+      {"Cy", "10", "12", "1234567", "12345", "123", "12345678", "123456"},
+  };
+  std::vector<board::User> users;
+  for (const Member& m : members) users.push_back(user_of(m));
+  board.write_users(users);
+  // Every model line is "Xx " and the unit word: 8 or 10 columns, 18 spaces.
+  const CategoryCase cases[] = {
+      {"/p",
+       "Best Poster",
+       "",
+       18,
+       "Posts",
+       {{"Bo ", "123456"}, {"Al ", "12345\t"}, {"Cy ", "12 \t"}},
+       "\t"},
+      {"/c",
+       "Best Caller",
+       "",
+       18,
+       "Calls",
+       {{"Al ", "12345\t"}, {"Bo ", "1234\t"}, {"Cy ", "123  \t"}},
+       "\t"},
+      {"/d",
+       "Best Downloader",
+       "",
+       18,
+       "Bytes",
+       {{"Bo ", "12345678\t"}, {"Cy ", "1234567\t\t"}, {"Al ", "12345\t\t\t"}},
+       "\t\t\t"},
+      {"/u",
+       "Best Uploader",
+       "",
+       18,
+       "Bytes",
+       {{"Bo ", "1234567\t\t"}, {"Al ", "123456 \t\t"}, {"Cy ", "12345 \t\t"}},
+       "\t\t\t"},
+      {"/$",
+       "Best Credit Monger",
+       "",
+       18,
+       "Credits",
+       {{"Bo ", "123456789 \t"}, {"Cy ", "12345678 \t"}, {"Al ", "1       \t\t"}},
+       "\t\t\t"},
+      {"/m",
+       "Best Minute Meister",
+       "",
+       18,
+       "Minutes",
+       {{"Cy ", "123456  "}, {"Bo ", "12345\t  "}, {"Al ", "1234\t"}},
+       "\t"},
+  };
+  for (const CategoryCase& c : cases) {
+    e2e::RunResult r = e2e::run_vostrel(board, {c.option, "USER.DAT", "bull", "89"});
+    EXPECT_EQ(r.exit_code, 0) << c.option;
+    EXPECT_EQ(r.out, opening("89") + progress(1) + progress(2) + progress(3) + passes(c.best) +
+                         closing("bull"))
+        << c.option;
+    // The empty title leaves its LF directly before the CR LF of entry 1.
+    EXPECT_EQ(board.read("work/bull.ASC"),
+              bulletin(c.title_line, c.indent, c.unit, c.shown, c.empty_value))
+        << c.option;
+  }
+}
+
+TEST_F(BulletinE2e, MissingUserFileEndsTheRun) {
+  e2e::RunResult r = e2e::run_vostrel(board, {"/p", "NOPE.DAT", "bull", "89"});
+  EXPECT_EQ(r.exit_code, 1);
+  std::string head = opening("89");
+  head.resize(head.size() - std::string("\nAnalyzing User #").size());
+  EXPECT_EQ(r.out, head + "\nError opening NOPE.DAT\n");
+  EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ASC")));
+  EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ANS")));
+}
+
 TEST_F(BulletinE2e, MissingConverterStillReportsTheConversion) {
   // A copy of the program with no converter beside it, and none on PATH.
   std::string alone = e2e::make_temp_dir();
@@ -239,6 +378,35 @@ TEST_F(BulletinE2e, MissingConverterStillReportsTheConversion) {
       bulletin(std::string(35, ' ') + "^Ah^AyTop Posters", 17, "Posts",
                {{"Alice    ", "120\t"}, {"Carol    ", "55 \t"}, {"Bob Brown ", "7 \t"}}, "\t"));
   EXPECT_EQ(board.read("work/bull.ANS"), "old rendition");
+}
+
+TEST_F(BulletinE2e, ConverterIsFoundBesideTheProgramNeverInTheCurrentDirectory) {
+  // A decoy in the current directory, which PATH names twice ("" and ".").
+  e2e::write_file(board.path("work/msg2ans"), "#!/bin/sh\necho decoy > decoy.ANS\n");
+  ::chmod(board.path("work/msg2ans").c_str(), 0755);
+  std::string alone = e2e::make_temp_dir();
+  e2e::write_file(alone + "/vostrel", e2e::read_file(VOSTREL_PATH));
+  ::chmod((alone + "/vostrel").c_str(), 0755);
+  e2e::RunOptions o = e2e::vostrel_options(board, {"/p", "USER.DAT", "bull", "89"});
+  o.program = alone + "/vostrel";
+  o.msg2ans_on_path = false;
+  o.path_tail = ":.:/usr/bin:/bin";
+  e2e::RunResult none = e2e::run_program(o);
+  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(none.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
+  EXPECT_FALSE(e2e::file_exists(board.path("work/decoy.ANS")));
+  EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ANS")));
+
+  // The converter beside the program is found without PATH.
+  e2e::write_file(alone + "/msg2ans", e2e::read_file(MSG2ANS_PATH));
+  ::chmod((alone + "/msg2ans").c_str(), 0755);
+  e2e::RunResult beside = e2e::run_program(o);
+  e2e::remove_tree(alone);
+  EXPECT_EQ(beside.exit_code, 0);
+  EXPECT_FALSE(e2e::file_exists(board.path("work/decoy.ANS")));
+  std::string ans = board.read("work/bull.ANS");
+  ASSERT_FALSE(ans.empty());
+  EXPECT_EQ(ans.substr(ans.size() - 16), "\x1b[37m Posts\r\x1b[0m");
 }
 
 TEST_F(BulletinE2e, FailingConverterStillReportsTheConversion) {

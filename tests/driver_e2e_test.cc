@@ -250,7 +250,7 @@ TEST(DriverE2e, LimitsOfNodeDirectoryAndPaths) {
     o.env = {{"SBBSNODE", value}};
     RunResult r = e2e::run_program(o);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "\nSBBSNODE longer than 44 characters\n");
+    EXPECT_EQ(r.out, "\nSBBSNODE too long (at most 44 characters with the closing separator)\n");
   }
   const std::string path127 = "x" + std::string(126, 'p');
   const std::string path128 = path127 + "p";
@@ -317,39 +317,208 @@ TEST(DriverE2e, NoCategoryRunsTheAnalysisOnly) {
   EXPECT_FALSE(e2e::file_exists(board.work_dir + "bull.ASC"));
 }
 
-// /S six times from 1: each run announces and ranks its category, and the
-// file comes round to 1 again. /R announces one of the six.
-TEST(DriverE2e, SequenceAndRandomChoiceOnTheCommandLine) {
-  TempBoard board(plain_board());
-  board.write("work/TITLES.TXT", TITLES);
-  board.write("work/SEQUENCE.NUM", "1");
-  board.write_users({board::make_user("Alice", "10", "12")});
-  const char* const names[] = {"Posters", "Downloaders",    "Uploaders",
-                               "Callers", "Credit Mongers", "Minute Meisters"};
-  const char* const best[] = {"Best Poster #", "Best Downloader #",    "Best Uploader #",
-                              "Best Caller #", "Best Credit Monger #", "Best Minute Meister #"};
-  const char* const units[] = {"Posts", "Bytes", "Bytes", "Calls", "Credits", "Minutes"};
-  for (int c = 0; c < 6; ++c) {
-    SCOPED_TRACE(c + 1);
-    RunResult r = e2e::run_vostrel(board, {"/s", "USER.DAT", "bull", "50"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out.substr(0, BANNER_PLAIN.size() + 70),
-              (BANNER_PLAIN + "\nConverting TITLES.TXT\nGenerating Vostrel " + names[c] +
-               "\nPassed Level = 50\nAnalyzing User #")
-                  .substr(0, BANNER_PLAIN.size() + 70));
-    EXPECT_NE(r.out.find(std::string(best[c]) + "10 Found"), std::string::npos);
-    EXPECT_EQ(board.read("work/SEQUENCE.NUM"), std::to_string(c == 5 ? 1 : c + 2));
-    EXPECT_NE(board.read("work/bull.ASC").find(std::string("\x01w ") + units[c] + "\r"),
-              std::string::npos);
+// The console text of a run on the one user Alice with a plain terminal and
+// the level 50, from the level line on: the analysis pass alone, or with the
+// ten pass lines of a category, the bulletin and its rendition named `out`.
+const std::string ANALYSIS_OF_ALICE =
+    "\nPassed Level = 50\nAnalyzing User #   1\b\b\b\b\nAnalysis Pass Done\nSorting Users";
+const std::string CLOSING = "\n\r\r\nVOSTREL /? for command line help";
+
+struct CategoryText {
+  const char* generating;  // after "Generating Vostrel "
+  const char* best;        // the pass line before the place number
+  const char* title;       // its TITLES.TXT line
+  const char* unit;
+};
+
+const CategoryText CATEGORY_TEXTS[6] = {
+    {"Posters", "Best Poster #", "Top Posters", "Posts"},
+    {"Downloaders", "Best Downloader #", "Top Downloaders", "Bytes"},
+    {"Uploaders", "Best Uploader #", "Top Uploaders", "Bytes"},
+    {"Callers", "Best Caller #", "Top Callers", "Calls"},
+    {"Credit Mongers", "Best Credit Monger #", "Top Credits", "Credits"},
+    {"Minute Meisters", "Best Minute Meister #", "Top Minutes", "Minutes"},
+};
+
+std::string ranked_run(int category, const std::string& out) {
+  std::string text = ANALYSIS_OF_ALICE;
+  for (int k = 1; k <= 10; ++k)
+    text += "\n" + std::string(CATEGORY_TEXTS[category - 1].best) + std::to_string(k) + " Found";
+  return text + "\nWriting Bulletin to: " + out + ".ASC\nConverting " + out + ".asc to\n" +
+         std::string(11, ' ') + out + ".ans" + CLOSING;
+}
+
+// What /R and /S print before the level line for a category they chose.
+std::string chosen(int category) {
+  return "\nConverting TITLES.TXT\nGenerating Vostrel " +
+         std::string(CATEGORY_TEXTS[category - 1].generating);
+}
+
+class ChoiceE2e : public ::testing::Test {
+ protected:
+  ChoiceE2e() : board(plain_board()) {
+    board.write("work/TITLES.TXT", TITLES);
+    board.write_users({board::make_user("Alice", "10", "12")});
   }
-  RunResult r = e2e::run_vostrel(board, {"/r", "USER.DAT", "bull", "50"});
+  RunResult run_with(const std::string& options) {
+    ::unlink(board.path("work/bull.ASC").c_str());
+    ::unlink(board.path("work/bull.ANS").c_str());
+    return e2e::run_vostrel(board, {options, "USER.DAT", "bull", "50"});
+  }
+  // The bulletin of the last run shows the category's title and unit word.
+  void expect_bulletin_of(int category) {
+    const std::string text = board.read("work/bull.ASC");
+    EXPECT_NE(text.find(CATEGORY_TEXTS[category - 1].title), std::string::npos) << text;
+    EXPECT_NE(text.find(caret("^Aw ") + CATEGORY_TEXTS[category - 1].unit + "\r"),
+              std::string::npos)
+        << text;
+  }
+  TempBoard board;
+};
+
+// /S six times from 1: each run announces and ranks its category, and the
+// file comes round to 1 again.
+TEST_F(ChoiceE2e, SequenceRotatesThroughAllSix) {
+  board.write("work/SEQUENCE.NUM", "1");
+  for (int c = 1; c <= 6; ++c) {
+    SCOPED_TRACE(c);
+    RunResult r = run_with("/s");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, BANNER_PLAIN + chosen(c) + ranked_run(c, "bull"));
+    EXPECT_EQ(board.read("work/SEQUENCE.NUM"), std::to_string(c == 6 ? 1 : c + 1));
+    expect_bulletin_of(c);
+  }
+}
+
+// Only the first character counts, after the tab cut; one that is not a
+// digit 1 to 6 makes a run without a bulletin that ends normally.
+TEST_F(ChoiceE2e, SequenceOddFirstCharacters) {
+  const struct {
+    std::string content;
+    int category;
+    const char* rewritten;
+  } cases[] = {
+      {" 3", 0, "1"},
+      {"a", 0, "1"},
+      {"0", 0, "1"},
+      {"7", 0, "1"},
+      {"9", 0, "1"},
+      {"\t5", 0, "1"},
+      {"", 0, "1"},
+      {std::string("\0"
+                   "4",
+                   2),
+       0, "1"},
+      {"12", 1, "2"},
+      {"5x\r\n", 5, "6"},
+      {"6\r\n3\r\n", 6, "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
+    board.write("work/SEQUENCE.NUM", c.content);
+    RunResult r = run_with("/s");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(board.read("work/SEQUENCE.NUM"), c.rewritten);
+    if (c.category == 0) {
+      EXPECT_EQ(r.out, BANNER_PLAIN + "\nConverting TITLES.TXT" + ANALYSIS_OF_ALICE + CLOSING);
+      EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ASC")));
+    } else {
+      EXPECT_EQ(r.out, BANNER_PLAIN + chosen(c.category) + ranked_run(c.category, "bull"));
+      expect_bulletin_of(c.category);
+    }
+  }
+}
+
+// /ss advances twice and ranks the second; /s/p advances once and the
+// letter decides; /p/s lets the sequence decide.
+TEST_F(ChoiceE2e, SeveralLettersInOneCommandLine) {
+  board.write("work/SEQUENCE.NUM", "2");
+  RunResult r = run_with("/ss");
   EXPECT_EQ(r.exit_code, 0);
-  int announced = 0;
-  for (const char* name : names)
-    if (r.out.find(std::string("\nConverting TITLES.TXT\nGenerating Vostrel ") + name +
-                   "\nPassed Level = 50") != std::string::npos)
-      ++announced;
-  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(r.out, BANNER_PLAIN + chosen(2) + chosen(3) + ranked_run(3, "bull"));
+  EXPECT_EQ(board.read("work/SEQUENCE.NUM"), "4");
+  expect_bulletin_of(3);
+
+  r = e2e::run_vostrel(board, {"/s", "USER.DAT", "/p", "bull", "50"});
+  EXPECT_EQ(r.exit_code, 0);
+  // An option group between the paths changes none of them.
+  EXPECT_EQ(r.out, BANNER_PLAIN + chosen(4) + "\nConverting TITLES.TXT" + ranked_run(1, "bull"));
+  EXPECT_EQ(board.read("work/SEQUENCE.NUM"), "5");
+
+  r = run_with("/ps");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, BANNER_PLAIN + "\nConverting TITLES.TXT" + chosen(5) + ranked_run(5, "bull"));
+  EXPECT_EQ(board.read("work/SEQUENCE.NUM"), "6");
+}
+
+TEST_F(ChoiceE2e, MissingSequenceFileEndsTheRunAndIsNotCreated) {
+  RunResult r = run_with("/s");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, BANNER_PLAIN + "\nConverting TITLES.TXT\r\nError opening SEQUENCE.NUM\r\n");
+  EXPECT_FALSE(e2e::file_exists(board.path("work/SEQUENCE.NUM")));
+  EXPECT_FALSE(e2e::file_exists(board.path("work/sequence.num")));
+}
+
+// Without TITLES.TXT every category letter ends the run in the title file,
+// before any pass and before SEQUENCE.NUM is read or rewritten.
+TEST_F(ChoiceE2e, MissingTitleFileEndsTheRunFirst) {
+  ::unlink(board.path("work/TITLES.TXT").c_str());
+  board.write("work/SEQUENCE.NUM", "4");
+  for (const char* option : {"/s", "/r", "/p", "/$"}) {
+    SCOPED_TRACE(option);
+    RunResult r = run_with(option);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, BANNER_PLAIN +
+                         "\nConverting TITLES.TXTError opening TITLES.TXT\r\n"
+                         "1hMake sure the file TITLES.TXT exist in the VOSTREL Directory.");
+    EXPECT_EQ(board.read("work/SEQUENCE.NUM"), "4");
+    EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ASC")));
+  }
+}
+
+// /R announces and ranks one of the six, and leaves SEQUENCE.NUM alone.
+TEST_F(ChoiceE2e, RandomChoiceRanksOneCategory) {
+  board.write("work/SEQUENCE.NUM", "3");
+  RunResult r = run_with("/r");
+  EXPECT_EQ(r.exit_code, 0);
+  int matches = 0;
+  for (int c = 1; c <= 6; ++c) {
+    if (r.out != BANNER_PLAIN + chosen(c) + ranked_run(c, "bull")) continue;
+    ++matches;
+    expect_bulletin_of(c);
+  }
+  EXPECT_EQ(matches, 1) << r.out;
+  EXPECT_EQ(board.read("work/SEQUENCE.NUM"), "3");
+}
+
+// On this host an absolute path begins with "/" as an option group does:
+// an argument with a second "/" or a "." is a path, and DOS separators work
+// as well. A slash argument that is none of these stays an option group.
+TEST_F(ChoiceE2e, SlashArgumentsThatArePaths) {
+  const std::string work = board.work_dir;
+  RunResult r = e2e::run_vostrel(board, {"/p", work + "USER.DAT", work + "bull", "50"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, BANNER_PLAIN + "\nConverting TITLES.TXT" + ranked_run(1, work + "bull"));
+  expect_bulletin_of(1);
+
+  ::unlink(board.path("work/bull.ASC").c_str());
+  r = e2e::run_vostrel(board, {"/c", "..\\work\\USER.DAT", "..\\work\\bull", "50"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, BANNER_PLAIN + "\nConverting TITLES.TXT" + ranked_run(4, "..\\work\\bull"));
+  expect_bulletin_of(4);
+  EXPECT_TRUE(e2e::file_exists(board.path("work/bull.ANS")));
+
+  // A dot makes a path of it, which then does not exist.
+  r = e2e::run_vostrel(board, {"/p", "/vostrel-missing.dat", "bull", "50"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, BANNER_PLAIN +
+                       "\nConverting TITLES.TXT\nPassed Level = 50"
+                       "\nError opening /vostrel-missing.dat\n");
+
+  // Neither a second slash, nor a dot, nor an existing name: option letters.
+  r = e2e::run_vostrel(board, {"/p", "/zq", "bull", "50"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, BANNER_PLAIN + "\nConverting TITLES.TXT\nUnknown option\n" + USAGE_PLAIN);
 }
 
 }  // namespace

@@ -163,6 +163,57 @@ TEST(KeyboardE2e, SignalsOfALostConnectionEndTheRunSilently) {
   }
 }
 
+TEST(KeyboardE2e, BreakAtThePauseSilencesTheRestOfTheRun) {
+  struct Case {
+    const char* name;
+    const char* key;  // typed at the prompt
+    int signal;       // or sent to the program
+  } cases[] = {
+      {"Ctrl-C typed", "\x03", 0},
+      {"break signal", "", SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempBoard board(small_screen());
+    e2e::PtyRun run(on_pty(board));
+    ASSERT_TRUE(run.wait_for(kPrompt));
+    run.clear_output();
+    if (c.signal) ::kill(run.pid(), c.signal);
+    run.send(c.key);
+    // The prompt stays (its erasing is silenced) and so does the rest of the
+    // help text, which therefore makes no further pause.
+    EXPECT_EQ(run.wait_exit(3000), kHelpExit);
+    EXPECT_EQ(run.output(), "");
+    EXPECT_TRUE(same_settings(run.settings_before(), run.settings_after()));
+  }
+}
+
+// Without a node directory the program shows its usage text and waits for
+// one key; a lost connection counts as that key, and the terminal comes back.
+TEST(KeyboardE2e, UsageWaitWithoutANodeDirectoryEndsOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    const char* key;
+    int signal;
+  } cases[] = {
+      {"a key", "x", 0},
+      {"hang-up", "", SIGHUP},
+      {"terminate", "", SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempBoard board;
+    e2e::PtyRun::Options o = on_pty(board);
+    o.run.env.clear();
+    e2e::PtyRun run(o);
+    ASSERT_TRUE(run.wait_for("Automatically\n")) << testing::PrintToString(run.output());
+    if (c.signal) ::kill(run.pid(), c.signal);
+    run.send(c.key);
+    EXPECT_EQ(run.wait_exit(3000), 1);
+    EXPECT_TRUE(same_settings(run.settings_before(), run.settings_after()));
+  }
+}
+
 TEST(KeyboardE2e, HangUpOnALocalSessionKeepsWaiting) {
   e2e::TempBoard board(small_screen());
   e2e::PtyRun run(on_pty(board));

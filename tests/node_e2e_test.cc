@@ -15,6 +15,7 @@ using e2e::caret;
 
 constexpr char CTRL_P = '\x10';
 constexpr char CTRL_U = '\x15';
+constexpr char CTRL_CARET = '\x1e';
 
 board::Node node(uint8_t state, uint16_t user, uint16_t flags = 0, uint16_t rate = 0) {
   board::Node n;
@@ -78,10 +79,10 @@ class NodeE2e : public ::testing::Test {
   std::unique_ptr<e2e::PtyRun> run_;
 };
 
-const char* const LISTING =
-    "Node  2: Bob Jones at main menu at 2400bps\n"
-    "Node  4: Dee Dnd at main menu locally (P)\n"
-    "Node  5: UNKNOWN USER at main menu locally\n";
+const std::string NODE_2_LINE = "Node  2: Bob Jones at main menu at 2400bps\n";
+const std::string NODE_4_LINE = "Node  4: Dee Dnd at main menu locally (P)\n";
+const std::string NODE_5_LINE = "Node  5: UNKNOWN USER at main menu locally\n";
+const std::string LISTING = NODE_2_LINE + NODE_4_LINE + NODE_5_LINE;
 
 TEST_F(NodeE2e, CtrlUListsTheNodesInUseAtThePause) {
   start();
@@ -95,8 +96,8 @@ TEST_F(NodeE2e, MessageToOneNodeIsAppendedAndFlagged) {
   std::string before = e2e::read_file(board_.ctrl_dir + "NODE.DAB");
   start();
   type(std::string(1, CTRL_P), "[2]: ");
-  EXPECT_EQ(run_->output(), std::string("\n\n") + LISTING +
-                                "\r\nNumber of node to send message to, All, or Quit [2]: ");
+  EXPECT_EQ(run_->output(),
+            "\n\n" + LISTING + "\r\nNumber of node to send message to, All, or Quit [2]: ");
   run_->clear_output();
   type("2", "Message: ");
   EXPECT_EQ(run_->output().substr(0, 2), "2\n");
@@ -132,23 +133,30 @@ TEST_F(NodeE2e, MessageToAllNodesSkipsOwnIdleAndDoNotDisturb) {
   EXPECT_EQ(flags_high(3), 0x00);
 }
 
+// Each refusal keeps the number typed as the default offered next time,
+// unless that node is no longer in use; a typed Ctrl-^ opens the dialog too.
 TEST_F(NodeE2e, RefusalsAndAnEmptyMessageSendNothing) {
   std::string before = e2e::read_file(board_.ctrl_dir + "NODE.DAB");
   start();
   struct Refusal {
+    char opener;
+    const char* prompt;  // the end of the prompt with its default
     const char* keys;
     const char* message;
   };
   const Refusal refusals[] = {
-      {"4", "4\n\r\nDon't bug Dee Dnd.\r\n"},
-      {"3", "3\n\r\nNode 3 is not in use.\r\n"},
-      {"1", "1\n\r\nThere's no need to send a message to yourself.\r\n"},
-      {"q", "Q\n"},
+      {CTRL_P, "[2]: ", "4", "4\n\r\nDon't bug Dee Dnd.\r\n"},
+      {CTRL_P, "[4]: ", "3", "3\n\r\nNode 3 is not in use.\r\n"},
+      {CTRL_CARET, "[2]: ", "1", "1\n\r\nThere's no need to send a message to yourself.\r\n"},
+      {CTRL_P, "[1]: ", "\r", "\n\r\nThere's no need to send a message to yourself.\r\n"},
+      {CTRL_P, "[1]: ", "q", "Q\n"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.keys);
     run_->clear_output();
-    type(std::string(1, CTRL_P), "]: ");
+    type(std::string(1, r.opener), "]: ");
+    EXPECT_EQ(run_->output(),
+              "\n\n" + LISTING + "\r\nNumber of node to send message to, All, or Quit " + r.prompt);
     run_->clear_output();
     type(r.keys, "[Hit a key] ");
     EXPECT_EQ(run_->output(), std::string(r.message) + "\n[Hit a key] ");
@@ -160,6 +168,114 @@ TEST_F(NodeE2e, RefusalsAndAnEmptyMessageSendNothing) {
   finish();
   for (unsigned n = 1; n <= 5; ++n) EXPECT_FALSE(e2e::file_exists(message_file(n))) << n;
   EXPECT_EQ(e2e::read_file(board_.ctrl_dir + "NODE.DAB"), before);
+}
+
+const std::string kPause = "[Hit a key] ";
+const std::string kErase =
+    "\b \b\b \b\b \b\b \b\b \b\b \b\b \b\b \b\b \b\b \b\b \b\b \b";  // twelve times
+
+// A bulletin run of a caller with six screen rows: the fifth line feed since
+// the start, right after "Passed Level", fills the screen. The node services
+// at that pause page their own output too, and each ends by showing the
+// interrupted pause prompt again.
+TEST(NodeE2eBulletin, BulletinRunPauseServesTheListAndAMessage) {
+  e2e::BoardOptions o = five_nodes();
+  o.xtrn.set("screen_rows", "6");
+  e2e::TempBoard board(o);
+  board.write("work/TITLES.TXT",
+              "Top Posters\r\nTop Downloaders\r\nTop Uploaders\r\nTop Callers\r\n"
+              "Top Credits\r\nTop Minutes\r\n\r\n\r\n\r\n");
+  board.write_users({board::make_user("Sysop", "99", "900"), board::make_user("Alice", "10", "12"),
+                     board::make_user("Bob Jones", "20", "7")});
+  e2e::PtyRun::Options options;
+  options.run = e2e::vostrel_options(board, {"/p", "USER.DAT", "bull", "89"});
+  e2e::PtyRun run(options);
+  auto step = [&run](const std::string& keys, const std::string& expected) {
+    run.clear_output();
+    run.send(keys);
+    ASSERT_TRUE(run.wait_for(expected)) << run.output();
+    EXPECT_EQ(run.output(), expected);
+  };
+
+  ASSERT_TRUE(run.wait_for(kPause)) << run.output();
+  EXPECT_EQ(run.output(), "\n" + std::string(22, ' ') + "The Vostrel V 2.00 SDK Version 2.24" +
+                              "\r\n      The Just About Everything Bulletin Generator For "
+                              "Synchronet(R) SysOps" +
+                              "\nConverting TITLES.TXT\nPassed Level = 89\n" + kPause);
+
+  // Ctrl-U: two line feeds and three status lines fill the screen again.
+  step(std::string(1, CTRL_U),
+       "\n\nNode  1: Test Caller at main menu locally\n" + NODE_2_LINE + NODE_4_LINE + kPause);
+  step("x", kErase + NODE_5_LINE + "\n" + kPause);
+
+  // Ctrl-P: the list pauses after the third node, then the prompt with the
+  // first node listed as its default, which Enter takes.
+  step(std::string(1, CTRL_P), "\n\n" + LISTING + kPause);
+  step("x", kErase + "\r\nNumber of node to send message to, All, or Quit [2]: ");
+  step("\r", "\nMessage: ");
+  step("Hi Bob\r", "Hi Bob\r\n\n" + kPause);
+
+  run.clear_output();
+  run.send(" ");
+  EXPECT_EQ(run.wait_exit(10000), 0) << run.output();
+  EXPECT_EQ(run.output().substr(0, kErase.size() + 16), kErase + "Analyzing User #");
+  EXPECT_NE(board.read("work/bull.ASC"), "");
+  EXPECT_EQ(board.read("data/MSGS/N002.MSG"),
+            caret("\a^A_^Aw^AhNode  1: ^AgTest Caller^An^Ag sent you a message:\r\n"
+                  "^Aw^Ah^A4Hi Bob^An\r\n"));
+  EXPECT_EQ(static_cast<uint8_t>(board.read("ctrl/NODE.DAB")[15 + 8]), 0x08);
+}
+
+// An ANSI caller types the message into the blue field with the editing
+// keys; a Ctrl-U in the middle of it lists the nodes and draws the
+// interrupted line again, typing goes on where it stopped, and the end of
+// the line returns the terminal to the normal attribute.
+TEST(NodeE2eAnsi, MessageFieldSurvivesANodeListing) {
+  e2e::BoardOptions o = five_nodes();
+  o.xtrn.set("term", "Y");
+  e2e::TempBoard board(o);
+  e2e::PtyRun::Options options;
+  options.run = e2e::vostrel_options(board, {"/?"});
+  e2e::PtyRun run(options);
+  ASSERT_TRUE(run.wait_for("[Hit a key] ")) << run.output();
+  // The usage text leaves bright white in force: only the red is written.
+  const std::string pause_line = "\x1b[31m[Hit a key] ";
+  ASSERT_EQ(run.output().substr(run.output().rfind('\n') + 1), pause_line);
+  auto step = [&run](const std::string& keys, const std::string& until) {
+    run.clear_output();
+    run.send(keys);
+    ASSERT_TRUE(run.wait_for(until)) << run.output();
+  };
+
+  step(std::string(1, CTRL_P), "[2]: \x1b[0m\x1b[1m");
+  // The answer, back to normal, the prompt in bright yellow, the field in
+  // bright white on blue; "Helo", Left, Insert (the marker blinks at column
+  // 80 of the field, the field's attribute comes back), then "l" inserted.
+  const std::string typed =
+      "\x1b[33m\x1b[1mMessage: \x1b[37m\x1b[44m" + std::string(70, ' ') +
+      "\x1b[70DHelo\x1b[D\x1b[s\x1b[77C\x1b[5m\xB0\x1b[0m\x1b[1m\x1b[44m\x1b[u"
+      "oo\x1b[2Dl";
+  step("2Helo\x1b[D\x1b[2~l", "\x1b[2Dl");
+  EXPECT_EQ(run.output(), "2\x1b[0m\n" + typed);
+
+  step(std::string(1, CTRL_U), "\x1b[2Dl");
+  const std::string listed = run.output();
+  EXPECT_EQ(listed.substr(0, 2), "\n\n");
+  ASSERT_NE(listed.find("UNKNOWN USER"), std::string::npos);
+  const std::string after_list = listed.substr(listed.find('\n', listed.find("UNKNOWN USER")));
+  EXPECT_EQ(after_list, "\n\n\x1b[0m" + typed);
+
+  // End, " Bob" appended in insert mode; Enter redraws the line without the
+  // marker and sets the normal attribute before CR LF. The pause line comes
+  // back in the bright white it began in, then its own red.
+  step("\x1b[F Bob\r", "[Hit a key] ");
+  EXPECT_EQ(run.output(), "\x1b[1C Bob" + std::string(9, '\b') +
+                              "Hello Bob\x1b[s\x1b[K\x1b[u\x1b[0m\r\n\n\x1b[1m" + pause_line);
+  run.send(" ");
+  EXPECT_GE(run.wait_exit(10000), 0);
+  EXPECT_EQ(board.read("data/MSGS/N002.MSG"),
+            caret("\a^A_^Aw^AhNode  1: ^AgTest Caller^An^Ag sent you a message:\r\n"
+                  "^Aw^Ah^A4Hello Bob^An\r\n"));
 }
 
 TEST(NodeE2eBoard, NoOtherActiveNodeShowsNoPrompt) {

@@ -2,13 +2,17 @@
 // to all the others in the same moment, round after round. Every node's
 // message file must end up holding every message sent to it, each whole and
 // in its sender's order, and every node's message flag must be set.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -111,6 +115,137 @@ TEST(NodeStress, EightNodesMessagingAllAtOnceLoseNothing) {
     }
     EXPECT_EQ(whole, (kNodes - 1) * kRounds);
   }
+}
+
+// The receiving node's own BBS keeps updating its record under the record
+// lock (here: a counter in the spare bytes, and the message flag cleared as
+// it shows the messages) while four nodes send it messages. A sender that
+// wrote back a record it had read before the BBS's update would lose a
+// count; every message must still land whole and in its sender's order.
+TEST(NodeStress, ReceiverUpdatesUnderItsLockAreNeverLost) {
+  constexpr int kSenders = 4;
+  constexpr int kMessages = 15;
+  e2e::BoardOptions o;
+  o.nodes.clear();
+  o.names.clear();
+  for (int n = 1; n <= kSenders + 1; ++n) {
+    board::Node node;
+    node.state = 3;
+    node.user_number = static_cast<uint16_t>(n);
+    node.activity_arg = 0x1234;
+    o.nodes.push_back(node);
+    o.names.push_back("Caller " + std::to_string(n));
+  }
+  o.xtrn.set("term", "N");
+  o.xtrn.set("node_count", std::to_string(kSenders + 1));
+  o.xtrn.set("screen_rows", "16");
+  o.write_xtrn = false;
+  e2e::TempBoard board(o);
+
+  auto one_node_text = [](int from, int m) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "\a^A_^Aw^AhNode %2d: ^AgCaller %d^An^Ag sent you a message:\r\n"
+                  "^Aw^Ah^A4Message %02d from node %d^An\r\n",
+                  from, from, m, from);
+    return e2e::caret(text);
+  };
+  size_t total = 0;
+  for (int from = 2; from <= kSenders + 1; ++from)
+    for (int m = 0; m < kMessages; ++m) total += one_node_text(from, m).size();
+
+  std::vector<std::unique_ptr<e2e::PtyRun>> runs;
+  for (int n = 2; n <= kSenders + 1; ++n) {
+    board::Xtrn xtrn = o.xtrn;
+    xtrn.set("this_node", std::to_string(n));
+    xtrn.set("caller_name", "Caller " + std::to_string(n));
+    std::string node_dir = board.root + "/node" + std::to_string(n) + "/";
+    e2e::write_file(node_dir + "XTRN.DAT", xtrn.text());
+    e2e::PtyRun::Options options;
+    options.run = e2e::vostrel_options(board, {"/?"});
+    options.run.env = {{"SBBSNODE", node_dir}};
+    runs.push_back(std::make_unique<e2e::PtyRun>(options));
+  }
+  for (auto& run : runs) ASSERT_TRUE(run->wait_for("[Hit a key] ")) << run->output();
+
+  const std::string node_path = board.ctrl_dir + "NODE.DAB";
+  std::atomic<bool> stop{false};
+  uint32_t updates = 0;
+  std::thread receiver([&] {
+    int fd = ::open(node_path.c_str(), O_RDWR);
+    if (fd < 0) return;
+    struct flock lock {};
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 15;
+    while (!stop) {
+      lock.l_type = F_WRLCK;
+      if (::fcntl(fd, F_OFD_SETLKW, &lock) != 0) break;
+      unsigned char record[15];
+      if (::pread(fd, record, 15, 0) != 15) break;
+      uint32_t count = record[11] | record[12] << 8 | record[13] << 16 | uint32_t{record[14]} << 24;
+      ++count;
+      for (int k = 0; k < 4; ++k) record[11 + k] = static_cast<unsigned char>(count >> (8 * k));
+      record[8] &= static_cast<unsigned char>(~0x08);  // the messages were shown
+      if (::pwrite(fd, record, 15, 0) != 15) break;
+      lock.l_type = F_UNLCK;
+      ::fcntl(fd, F_OFD_SETLK, &lock);
+      ++updates;
+      ::usleep(200);
+    }
+    ::close(fd);
+  });
+
+  for (int n = 2; n <= kSenders + 1; ++n) {
+    std::string keys;
+    for (int m = 0; m < kMessages; ++m) {
+      char line[64];
+      std::snprintf(line, sizeof line,
+                    "\x10"
+                    "1Message %02d from node %d\r",
+                    m, n);
+      keys += line;
+    }
+    runs[n - 2]->send(keys);
+  }
+  const std::string message_path = board.data_dir + "MSGS/N001.MSG";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (e2e::read_file(message_path).size() < total && std::chrono::steady_clock::now() < deadline)
+    ::usleep(10000);
+  for (auto& run : runs) {
+    run->send(" ");
+    EXPECT_GE(run->wait_exit(10000), 0);
+  }
+  stop = true;
+  receiver.join();
+
+  std::string record = e2e::read_file(node_path).substr(0, 15);
+  uint32_t count = static_cast<unsigned char>(record[11]) |
+                   static_cast<unsigned char>(record[12]) << 8 |
+                   static_cast<unsigned char>(record[13]) << 16 |
+                   uint32_t{static_cast<unsigned char>(record[14])} << 24;
+  EXPECT_GT(updates, 0u);
+  EXPECT_EQ(count, updates) << "updates of the receiving node were written over";
+  EXPECT_EQ(record.substr(0, 8), std::string("\x03\x00\x00\x01\x00\x00\x00\x00", 8));
+  EXPECT_EQ(record.substr(9, 2), "\x34\x12");
+
+  std::string file = e2e::read_file(message_path);
+  EXPECT_EQ(file.size(), total);
+  std::map<int, int> next;
+  size_t at = 0;
+  while (at < file.size()) {
+    bool matched = false;
+    for (int from = 2; from <= kSenders + 1 && !matched; ++from) {
+      std::string expected = one_node_text(from, next[from]);
+      if (file.compare(at, expected.size(), expected) == 0) {
+        at += expected.size();
+        ++next[from];
+        matched = true;
+      }
+    }
+    ASSERT_TRUE(matched) << "no whole message at byte " << at;
+  }
+  for (int from = 2; from <= kSenders + 1; ++from) EXPECT_EQ(next[from], kMessages) << from;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Attribute-coded console output: the Ctrl-A code set, the attribute in
 // force, the line state and the screen pause. The only code that writes
 // ANSI escape sequences; the converter uses it too.
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -89,8 +90,16 @@ void vformat_into(char* buffer, const char* format, va_list args) {
 
 }  // namespace
 
-void out_char(char c) {
-  sink().write(&c, 1);
+namespace {
+
+// A screen of fewer than two rows is not paged: the test would fire at once.
+bool screen_full() {
+  return session.screen_rows >= 2 && console.line_count == session.screen_rows - 1;
+}
+
+// Keeps the line state for a character that has been written; true when it
+// completes a screenful, so that the pause is due.
+bool keep_line_state(char c) {
   switch (c) {
     case '\n':
       ++console.line_count;
@@ -109,22 +118,96 @@ void out_char(char c) {
       console.line_text[console.line_length++] = c;
       break;
   }
-  // A screen of fewer than two rows is not paged: the test would fire at once.
-  if (session.screen_rows >= 2 && console.line_count == session.screen_rows - 1) {
+  if (screen_full()) {
     console.line_count = 0;
-    if (!console.paging_held && console.pause_hook) console.pause_hook();
+    return true;
   }
+  return false;
+}
+
+// The characters whose line state is more than a place in line_text; the
+// code byte ends a run.
+constexpr auto is_control = [] {
+  std::array<bool, 256> control{};
+  for (unsigned char c : {'\x01', '\n', '\f', '\b'}) control[c] = true;
+  return control;
+}();
+
+// keep_line_state for the characters of `text` up to the first code, one by
+// one, stopping right after a character that completes the screen (`pause`
+// is then set). Returns how many characters it took.
+size_t keep_run_line_state(const char* text, size_t length, bool& pause) {
+  // Locals, as the stores into line_text could otherwise change anything.
+  char* line = console.line_text;
+  unsigned line_length = console.line_length;
+  uint8_t line_count = console.line_count;
+  // A screen of fewer than two rows is not paged; no 8-bit count equals 256.
+  const unsigned full = session.screen_rows >= 2 ? session.screen_rows - 1u : 256u;
+  bool starts_line = false;
+  pause = false;
+  size_t i = 0;
+  while (i < length) {
+    char c = text[i];
+    if (!is_control[static_cast<unsigned char>(c)]) {
+      if (line_length == 0) starts_line = true;
+      if (line_length >= LINE_TEXT_SIZE) line_length = 0;
+      line[line_length++] = c;
+    } else if (c == '\n') {
+      ++line_count;
+      line_length = 0;
+    } else if (c == '\f') {
+      line_count = 0;
+      line_length = 0;
+    } else if (c == '\b') {
+      if (line_length > 0) --line_length;
+    } else {
+      break;  // a code
+    }
+    ++i;
+    if (line_count == full) {
+      line_count = 0;
+      pause = true;
+      break;
+    }
+  }
+  // No code comes within the run, so the attribute is the same throughout.
+  if (starts_line) console.line_start_attr = console.current_attr;
+  console.line_length = static_cast<uint16_t>(line_length);
+  console.line_count = line_count;
+  return i;
+}
+
+void pause_for_screen() {
+  if (!console.paging_held && console.pause_hook) console.pause_hook();
+}
+
+}  // namespace
+
+void out_char(char c) {
+  sink().write(&c, 1);
+  if (keep_line_state(c)) pause_for_screen();
 }
 
 void out_text(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  while (i < text.size()) {
     if (console.abort_flag) return;
     if (text[i] == '\x01') {
       if (i + 1 == text.size()) return;
-      apply_ctrl_a(text[++i]);
-    } else {
-      out_char(text[i]);
+      apply_ctrl_a(text[i + 1]);
+      i += 2;
+      continue;
     }
+    // The characters up to the next code go to the sink in one piece: a
+    // call per character costs more than all the rest of the output. The
+    // line state comes out as out_char keeps it, with a pause right after
+    // the character that completes the screen. abort_flag is looked at
+    // again after such a piece.
+    bool pause = false;
+    size_t taken = keep_run_line_state(text.data() + i, text.size() - i, pause);
+    sink().write(text.data() + i, taken);
+    i += taken;
+    if (pause) pause_for_screen();
   }
 }
 
@@ -164,18 +247,33 @@ void direct_printf(const char* format, ...) {
 void set_attr(uint8_t a) {
   if (!has_ansi()) return;
   if (!(session.term_flags & TERM_COLOR)) a = monochrome(a);
-  uint8_t& current = console.current_attr;
-  if (a == current) return;
-  if ((!(a & 0x08) && (current & 0x08)) || (!(a & 0x80) && (current & 0x80)) || a == 7) {
-    out_printf("\x1b[0m");
-    current = 7;
-    if (a == 7) return;
+  uint8_t from = console.current_attr;
+  if (a == from) return;
+  // The sequences are gathered and written as one text, the way they would
+  // come out one after another (a run writes a great many). The attribute in
+  // force changes once they are written, so that a line they begin starts
+  // with the attribute that was in force before them.
+  char sequences[20];
+  size_t n = 0;
+  auto add = [&](char kind, char code) {
+    sequences[n++] = '\x1b';
+    sequences[n++] = '[';
+    if (kind != '\0') sequences[n++] = kind;
+    sequences[n++] = code;
+    sequences[n++] = 'm';
+  };
+  if ((!(a & 0x08) && (from & 0x08)) || (!(a & 0x80) && (from & 0x80)) || a == 7) {
+    add('\0', '0');
+    from = 7;
   }
-  if ((a & 0x80) && !(current & 0x80)) out_printf("\x1b[5m");
-  if ((a & 0x08) && !(current & 0x08)) out_printf("\x1b[1m");
-  if ((a & 0x07) != (current & 0x07)) out_printf("\x1b[3%cm", ANSI_COLOUR[a & 0x07]);
-  if ((a & 0x70) != (current & 0x70)) out_printf("\x1b[4%cm", ANSI_COLOUR[(a >> 4) & 0x07]);
-  current = a;
+  if (a != 7) {
+    if ((a & 0x80) && !(from & 0x80)) add('\0', '5');
+    if ((a & 0x08) && !(from & 0x08)) add('\0', '1');
+    if ((a & 0x07) != (from & 0x07)) add('3', ANSI_COLOUR[a & 0x07]);
+    if ((a & 0x70) != (from & 0x70)) add('4', ANSI_COLOUR[(a >> 4) & 0x07]);
+  }
+  out_text({sequences, n});
+  console.current_attr = a;
 }
 
 void clear_screen() {

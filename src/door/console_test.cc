@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 
@@ -349,6 +350,104 @@ TEST_F(ConsoleTest, TinyScreensAreNotPaged) {
   console.line_count = 0;
   out_str("a\nb\nc");
   EXPECT_EQ(pauses, 2);
+}
+
+// out_str must behave exactly as its definition: out_char for every byte and
+// apply_ctrl_a for every code, with abort_flag looked at before each step.
+// Random texts rich in line feeds, form feeds, backspaces and codes, on
+// screens that pause often, are written both ways and compared: the bytes,
+// where each pause came, and the line state afterwards.
+TEST_F(ConsoleTest, OutStrMatchesCharacterByCharacterOutput) {
+  static std::vector<size_t> pause_at;
+  static host::StringSink* seen;
+  seen = &sink;
+  console.pause_hook = [] { pause_at.push_back(seen->text.size()); };
+  const char pieces[] = {'a', 'b', ' ', '\n', '\n', '\f', '\b', '\r', '\t', '\x01', '\x7f'};
+  const char codes[] = {'r', 'H', '4', 'n', '-', '_', 'L', 'p', 'x', '\x80', '\x83', '\x01'};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    size_t length = 1 + next() % 1400;
+    while (text.size() < length) {
+      unsigned r = next() % 20;
+      if (r < 3) {
+        text += '\x01';
+        text += codes[next() % sizeof codes];
+      } else if (r < 8) {
+        text += pieces[next() % sizeof pieces];
+      } else {
+        text += static_cast<char>('c' + r);
+      }
+    }
+    const uint8_t rows = static_cast<uint8_t>(round % 7);  // 0 and 1 mean no paging
+    const uint8_t flags =
+        round % 3 == 0 ? 0 : (round % 3 == 1 ? TERM_ANSI : TERM_ANSI | TERM_COLOR);
+    const uint8_t start_count = static_cast<uint8_t>(next() % 6);
+    const uint16_t start_length = static_cast<uint16_t>(next() % 520 < 512 ? next() % 512 : 0);
+    SCOPED_TRACE(testing::Message() << "round " << round << " rows " << int(rows));
+
+    struct Outcome {
+      std::string bytes;
+      std::vector<size_t> pauses;
+      uint8_t attr, count, start_attr;
+      std::string line;
+    } outcome[2];
+    for (int way = 0; way < 2; ++way) {
+      session.term_flags = flags;
+      session.screen_rows = rows;
+      console.current_attr = 7;
+      console.line_count = start_count;
+      console.line_length = start_length;
+      console.line_start_attr = 0x1F;
+      sink.text.clear();
+      pause_at.clear();
+      if (way == 0) {
+        out_str(text.c_str());
+      } else {
+        for (size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '\x01') {
+            if (i + 1 == text.size()) break;
+            apply_ctrl_a(text[++i]);
+          } else {
+            out_char(text[i]);
+          }
+        }
+      }
+      outcome[way] = {sink.text,
+                      pause_at,
+                      console.current_attr,
+                      console.line_count,
+                      console.line_start_attr,
+                      std::string(console.line_text, console.line_length)};
+    }
+    ASSERT_EQ(outcome[0].bytes, outcome[1].bytes);
+    ASSERT_EQ(outcome[0].pauses, outcome[1].pauses);
+    EXPECT_EQ(outcome[0].attr, outcome[1].attr);
+    EXPECT_EQ(outcome[0].count, outcome[1].count);
+    EXPECT_EQ(outcome[0].start_attr, outcome[1].start_attr);
+    ASSERT_EQ(outcome[0].line, outcome[1].line);
+  }
+}
+
+// A formatted text longer than the 1024-character buffer is cut to 1023
+// characters, never written past the buffer.
+TEST_F(ConsoleTest, PrintfCutsAtItsBuffer) {
+  const std::string long_text(1500, 'x');
+  out_printf("%s|", long_text.c_str());
+  EXPECT_EQ(sink.text, std::string(1023, 'x'));
+  sink.text.clear();
+  out_printf_raw("%s|", long_text.c_str());
+  EXPECT_EQ(sink.text, std::string(1023, 'x'));
+  sink.text.clear();
+  direct_printf("%s|", long_text.c_str());
+  EXPECT_EQ(sink.text, std::string(1023, 'x'));
+  sink.text.clear();
+  out_printf("%s|", std::string(1022, 'y').c_str());
+  EXPECT_EQ(sink.text, std::string(1022, 'y') + "|");
 }
 
 TEST_F(ConsoleTest, PrintfFormatsThroughTheCodes) {

@@ -116,6 +116,7 @@ void save_line() {
     SavedLine& slot = keyboard.saved_lines[keyboard.save_depth];
     size_t length = std::min<size_t>(console.line_length, LINE_TEXT_SIZE);
     slot.attr = console.line_start_attr;
+    slot.end_attr = console.current_attr;
     std::memcpy(slot.text, console.line_text, length);
     slot.text[length] = '\0';
   }
@@ -129,6 +130,10 @@ void restore_line() {
   const SavedLine& slot = keyboard.saved_lines[keyboard.save_depth];
   set_attr(slot.attr);
   out_str(slot.text);
+  // The text carries its attribute changes as escape sequences, which
+  // out_str passes on without following them; without this the next
+  // set_attr would skip a change the terminal still needs.
+  if (session.term_flags & TERM_ANSI) console.current_attr = slot.end_attr;
 }
 
 uint8_t poll_key() {
@@ -146,6 +151,7 @@ uint8_t poll_key() {
       restore_line();
       console.line_count = 0;
       keyboard.dialog_running = false;
+      ++keyboard.services_run;
       return 0;
     case CTRL_U:
       save_line();
@@ -154,6 +160,7 @@ uint8_t poll_key() {
       out_char('\n');
       restore_line();
       console.line_count = 0;
+      ++keyboard.services_run;
       return 0;
     case CTRL_C:
       console.abort_flag = 1;
@@ -170,10 +177,17 @@ uint8_t get_key(uint16_t mode) {
   console.line_count = 0;
   console.abort_flag = 0;
   host::flush_standard_output();
-  const int64_t start = host::clock().calendar_seconds();
+  int64_t start = host::clock().calendar_seconds();
   bool warned = false;
   for (;;) {
+    const unsigned services_before = keyboard.services_run;
     uint8_t key = poll_key();
+    if (keyboard.services_run != services_before) {
+      // The caller spent that time in a node service with key waits of its
+      // own; counting it as idle would end an active session.
+      start = host::clock().calendar_seconds();
+      warned = false;
+    }
     int32_t waited = seconds_between(start, host::clock().calendar_seconds());
     if (key != 0) {
       if (key != '\n') return (mode & KEY_UPPER) ? upper(key) : key;

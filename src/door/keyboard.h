@@ -13,6 +13,9 @@ constexpr int LINE_SAVE_SLOTS = 5;
 
 struct SavedLine {
   uint8_t attr = 0;
+  // The attribute in force when the line was saved: the one its replayed
+  // escape sequences leave on the terminal.
+  uint8_t end_attr = 0;
   char text[513] = {};
 };
 
@@ -22,6 +25,9 @@ struct KeyboardState {
   // a service nested deeper saves nothing and redraws nothing.
   int save_depth = 0;
   bool dialog_running = false;  // the dialog guard
+  // Counts the node services run from poll_key: a key wait that served one
+  // starts its inactivity clock again, as the caller was busy in it.
+  unsigned services_run = 0;
   // Bytes read ahead (a key wait's arrival, the rest of an escape that was no
   // key), taken before the key source; an ESC among them is decoded again.
   std::deque<uint8_t> pending;

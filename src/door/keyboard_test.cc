@@ -7,6 +7,8 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/node.h"
+#include "door/node_test_support.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
@@ -261,6 +263,37 @@ TEST_F(KeyboardTest, BellsRingOncePerWaitAtThreeMinutes) {
   EXPECT_EQ(sink.text, "\a\a\a\a\a");
   EXPECT_EQ(get_key(KEY_UPPER), 'C');
   EXPECT_EQ(sink.text, "\a\a\a\a\a\a\a\a\a\a");
+}
+
+TEST_F(KeyboardTest, TimeSpentInANodeServiceIsNoInactivity) {
+  node_test::TempBoard board;
+  SetUp();
+  std::vector<board::Node> nodes(2);
+  nodes[1].state = NS_IN_USE;
+  nodes[1].user_number = 1;
+  board.set_nodes(nodes);
+  board.set_names({"Bob"});
+  std::string names = board.names_path();
+  session.board_data_dir = names.substr(0, names.size() - std::string("USER/NAME.DAT").size());
+  session.this_node = 1;
+  // Ctrl-P after 200 s of waiting; the dialog's own wait takes 250 s before
+  // Q ends it; then 250 s more go by before a key.
+  keys.at(200'000, "\x10");
+  keys.at(450'000, "q");
+  keys.at(700'000, "k");
+  EXPECT_EQ(get_key(0), 'k');
+  EXPECT_NE(sink.text.find("Bob"), std::string::npos);  // the dialog ran
+  // After the dialog: its line feed, the interrupted line drawn again (the
+  // bells of 180 s), and the bells of 180 s after the dialog.
+  const std::string after = "Q\n\n\a\a\a\a\a\a\a\a\a\a";
+  ASSERT_GE(sink.text.size(), after.size());
+  EXPECT_EQ(sink.text.substr(sink.text.size() - after.size()), after)
+      << testing::PrintToString(sink.text);
+  // Without a key, the clock runs from the end of the service.
+  keys.at(800'000, "\x15");  // Ctrl-U
+  EXPECT_EQ(exit_code_of_get_key(), 0);
+  EXPECT_GE(clock.ms, 1'100'000);
+  EXPECT_LT(clock.ms, 1'100'200);
 }
 
 TEST_F(KeyboardTest, TimeUpEndsTheSessionOneSecondAfterTheTimeLeft) {

@@ -264,6 +264,7 @@ class LineEditor {
       --j;
     }
     int d = i_ - j;
+    if (d == 0) return;  // at the start of the field there is nothing before the cursor
     close_gap(j, d);
     cursor_left(l_ - j);
     i_ = j;

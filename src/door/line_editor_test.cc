@@ -208,6 +208,7 @@ TEST_F(LineEditorTest, AnsiEditingKeys) {
           {"Ctrl-W at the end: spaces, then the word", "one two  \x17\r", "one ",
            "one two  \b \b\b \b\b \b\b \b\b \b\r\n"},
           {"Ctrl-W on a single word", "abc\x17\r", "", "abc\b \b\b \b\b \b\r\n"},
+          {"Ctrl-W at the start of the text does nothing", "ab\x02\x17X\r", "Xb", "ab\x1b[2DX\r\n"},
           {"Ctrl-W in the middle", "one two three\x1c\x17\r", "one three",
            "one two three\x1b[5D\b\b\b\bthree    \x1b[9D\r\n"},
           {"Ctrl-D: the word at the cursor and its spaces", "one two three\x02\x0e\x04\r",

@@ -296,7 +296,7 @@ const char* username(uint16_t number) {
     out_str("\ausername: called with zero usernumber\r\n");
     return name_buffer;
   }
-  std::string path = session.board_data_dir + "USER\\NAME.DAT";
+  std::string path = session.board_data_dir + "USER/NAME.DAT";
   int fd = nopen(path, NOPEN_READ);
   if (fd < 0) {
     out_printf("\ausername: couldn't open %s\r\n", path.c_str());

@@ -49,7 +49,7 @@ std::string message_text(const char* format, const std::string& sender, const ch
 std::string message_file_name(uint8_t node) {
   char name[16];
   std::snprintf(name, sizeof name, "N%3.3u.MSG", node);
-  return session.board_data_dir + "MSGS\\" + name;
+  return session.board_data_dir + "MSGS/" + name;
 }
 
 // Reads the message line; false when the caller typed nothing.

@@ -1,9 +1,11 @@
 #include "door/node_message.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -127,7 +129,28 @@ TEST_F(PutNodeMessageTest, UnopenableFileIsReportedPlainlyAndNoFlagIsSet) {
   std::string before = board_.node_bytes();
   put_node_message(2, "\aLost\r\n");
   EXPECT_EQ(board_.sink.text,
-            "Couldn't open " + session.board_data_dir + "MSGS\\N002.MSG for append\r\n");
+            "Couldn't open " + session.board_data_dir + "MSGS/N002.MSG for append\r\n");
+  EXPECT_EQ(board_.node_bytes(), before);
+}
+
+// A disk that takes only part of the text: the short write is reported
+// plainly with the whole length, and no flag promises a message.
+TEST_F(PutNodeMessageTest, ShortWriteIsReportedPlainlyAndNoFlagIsSet) {
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  const std::string before = board_.node_bytes();
+  const std::string text = "\a\x01_\x01w\x01hNode  1: a message longer than the file may grow\r\n";
+  pid_t child = node_test::spawn([&] {
+    host::StringSink out;
+    console.sink = &out;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small = {16, 16};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
+    put_node_message(2, text);
+    const std::string expected = "Error writing " + std::to_string(text.size()) + " bytes to " +
+                                 session.board_data_dir + "MSGS/N002.MSG\r\n";
+    return out.text == expected ? 0 : 1;
+  });
+  EXPECT_EQ(node_test::wait_exit(child), 0);
   EXPECT_EQ(board_.node_bytes(), before);
 }
 

@@ -240,7 +240,7 @@ TEST(UsernameTest, ZeroAndMissingIndexGiveUnknownWithTheirMessages) {
   TempBoard board;
   EXPECT_STREQ(username(1), "UNKNOWN USER");
   EXPECT_EQ(board.sink.text,
-            "\ausername: couldn't open " + session.board_data_dir + "USER\\NAME.DAT\r\n");
+            "\ausername: couldn't open " + session.board_data_dir + "USER/NAME.DAT\r\n");
   board.sink.text.clear();
   board.set_names({"Alice"});
   EXPECT_STREQ(username(0), "UNKNOWN USER");

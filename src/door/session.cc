@@ -1,7 +1,6 @@
 // Loading the door session: the node's XTRN.DAT (and INTRSBBS.DAT, which the
 // BBS leaves for us once), the session defaults, NODE.DAB for the whole run
 // and the record width of the user-name index.
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -20,7 +19,8 @@ namespace {
 
 // Reads XTRN.DAT line by line. A read at the end of the file gives an empty
 // line, so a file that ends early leaves the missing values empty or 0
-// (rather than repeating the last line read).
+// (rather than repeating the last line read). The session's texts end at a
+// NUL byte, so a line that holds one counts only up to it.
 class XtrnReader {
  public:
   explicit XtrnReader(int fd) : reader_(fd, true) {}
@@ -29,6 +29,8 @@ class XtrnReader {
   // the read width; empty at the end of the file.
   const std::string& next() {
     if (!reader_.read_line(line_, XTRN_LINE_WIDTH)) line_.clear();
+    size_t nul = line_.find('\0');
+    if (nul != std::string::npos) line_.erase(nul);
     return line_;
   }
   // The first `width` characters of the next line, trimmed.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,108 @@ TEST_F(SessionTest, FileEndingEarlyGivesEmptyValues) {
     EXPECT_GE(session.node_file, 0);
     host::close_fd(session.node_file);
   }
+}
+
+// A drop file with one program name (n = 1), cut after every line in turn:
+// each value whose line is in the file is read, every later one is empty or
+// 0 and never a repeat of the last line read. Lines 5 and 6 missing leave the
+// directories empty, so NODE.DAB and USER/NAME.DAT come from the current
+// directory.
+TEST_F(SessionTest, FileEndingAfterAnyLine) {
+  const std::string cwd_board = root + "cwd/";
+  ::mkdir(cwd_board.c_str(), 0755);
+  ::mkdir((cwd_board + "USER").c_str(), 0755);
+  write_file(cwd_board + "NODE.DAB", std::string(15, '\0'));
+  write_file(cwd_board + "USER/NAME.DAT", std::string(30, 'N') + "\r\n");
+  char saved_cwd[4096];
+  ASSERT_NE(::getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+  ASSERT_EQ(::chdir(cwd_board.c_str()), 0);
+
+  const DoorSession& d = session;
+  auto num = [](auto v) { return std::to_string(static_cast<long long>(v)); };
+  const struct {
+    int line;
+    std::function<std::string()> value;
+    std::string present;
+    std::string absent;
+  } fields[] = {
+      {1, [&] { return d.caller_name; }, "Caller One", ""},
+      {2, [&] { return d.board_name; }, "Board", ""},
+      {3, [&] { return d.sysop_name; }, "Sysop", ""},
+      {4, [&] { return d.guru_name; }, "Guru", ""},
+      {5, [&] { return d.control_dir; }, node + "../ctrl/", ""},
+      {6, [&] { return d.board_data_dir; }, data, ""},
+      {7, [&] { return num(d.node_count); }, "7", "0"},
+      {8, [&] { return num(d.this_node); }, "8", "0"},
+      {9, [&] { return num(d.seconds_left); }, "9", "0"},
+      {10, [&] { return num(d.term_flags); }, "1", "0"},
+      {11, [&] { return num(d.screen_rows); }, "11", "0"},
+      {12, [&] { return num(d.caller_credits); }, "12", "0"},
+      {13, [&] { return num(d.caller_level); }, "13", "0"},
+      {15, [&] { return d.xtrn_text8; }, "15\n", ""},
+      {16, [&] { return std::string(1, d.xtrn_code_char); }, "Q", std::string(1, '\0')},
+      {17, [&] { return num(d.caller_number); }, "17", "0"},
+      {18, [&] { return d.xtrn_text12; }, "18\n", ""},
+      {19, [&] { return num(d.comm_port); }, "19", "0"},
+      {20, [&] { return num(d.xtrn_number20); }, "20", "0"},
+      {21, [&] { return num(d.xtrn_hex21); }, "33", "0"},
+      {22, [&] { return num(d.xtrn_number22); }, "22", "0"},
+      {23, [&] { return num(d.xtrn_yes_flags & 1); }, "1", "0"},
+      {24, [&] { return num(d.xtrn_yes_flags & 2); }, "2", "0"},
+      {25, [&] { return d.xtrn_text40[0]; }, "T25", ""},
+      {30, [&] { return d.xtrn_text40[5]; }, "T30", ""},
+      {31, [&] { return num(d.status_word_addr); }, "31", "0"},
+      {32, [&] { return num(d.program_count); }, "1", "0"},
+      {33,
+       [&] {
+         if (d.program_names.size() != d.program_count) return std::string("size differs");
+         return d.program_names.empty() ? std::string() : d.program_names[0];
+       },
+       "Prog", ""},
+      {34, [&] { return d.xtrn_text26[0]; }, "U34\n", ""},
+      {37, [&] { return d.xtrn_text26[3]; }, "U37\n", ""},
+      {38, [&] { return num(d.xtrn_hex32); }, "56", "0"},
+      {39, [&] { return d.xtrn_text30[0]; }, "V39", ""},
+      {40, [&] { return d.xtrn_text30[1]; }, "V40", ""},
+      {41, [&] { return d.xtrn_text10; }, "W41", ""},
+      {42, [&] { return d.xtrn_text26[4]; }, "X42\n", ""},
+      {43, [&] { return d.xtrn_text26[5]; }, "X43\n", ""},
+      {44, [&] { return num(d.idle_flags); }, "44", "0"},
+      {45, [&] { return d.xtrn_text25; }, "Z45", ""},
+  };
+  const std::vector<std::string> full = {
+      "Caller One", "Board", "Sysop", "Guru", "../ctrl/", data,   "7",   "8",   "9",
+      "M",          "11",    "12",    "13",   "14",       "15",   "Q",   "17",  "18",
+      "19",         "20",    "21",    "22",   "Y",        "y",    "T25", "T26", "T27",
+      "T28",        "T29",   "T30",   "31",   "1",        "Prog", "U34", "U35", "U36",
+      "U37",        "38",    "V39",   "V40",  "W41",      "X42",  "X43", "44",  "Z45"};
+  for (size_t kept = 0; kept <= full.size(); ++kept) {
+    SCOPED_TRACE(testing::Message() << "file ends after line " << kept);
+    reset_door_state();
+    console.sink = &sink;
+    session.node_dir = node;
+    write_xtrn(std::vector<std::string>(full.begin(), full.begin() + kept));
+    ASSERT_EQ(load(), -1) << sink.text;
+    for (const auto& f : fields) {
+      EXPECT_EQ(f.value(), static_cast<size_t>(f.line) <= kept ? f.present : f.absent)
+          << "line " << f.line;
+    }
+    host::close_fd(session.node_file);
+  }
+  ASSERT_EQ(::chdir(saved_cwd), 0);
+}
+
+TEST_F(SessionTest, TextsEndAtANulByte) {
+  auto l = lines();
+  l[0] = std::string("Bob\0 junk", 9);
+  l[14] = std::string("ab\0cdefg", 8);
+  l[24] = std::string("\0Text", 5);
+  write_xtrn(l);
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.caller_name, "Bob");
+  EXPECT_EQ(session.xtrn_text8, "ab");
+  EXPECT_EQ(session.xtrn_text40[0], "");
+  EXPECT_EQ(session.screen_rows, 24);  // the lines after it are where they were
 }
 
 TEST_F(SessionTest, FileEndingAfterTheFieldsBeforeTheEmptiedBuffers) {

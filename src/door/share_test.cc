@@ -14,7 +14,6 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -249,7 +248,9 @@ TEST_F(ShareTest, OtherFailuresAreNotRetried) {
 }
 
 TEST_F(ShareTest, RealProcessAndRealClock) {
-  // The holder lets go after 1.2 s by itself: about 22 ticks of waiting.
+  // The holder lets go after 1.5 s by itself: ten denials without a wait,
+  // then about 27 waits of one 55 ms tick, so the count lands well inside
+  // the reported range even when the waits run long.
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t pid = ::fork();
@@ -258,7 +259,7 @@ TEST_F(ShareTest, RealProcessAndRealClock) {
     ::flock(fd, LOCK_EX);
     char c = 'L';
     (void)!::write(ready[1], &c, 1);
-    ::usleep(1200 * 1000);
+    ::usleep(1500 * 1000);
     ::_exit(0);
   }
   char c;
@@ -269,17 +270,17 @@ TEST_F(ShareTest, RealProcessAndRealClock) {
   ::waitpid(pid, nullptr, 0);
   EXPECT_GE(fd, 0);
   ::close(fd);
-  EXPECT_GE(took, std::chrono::milliseconds(1000));
-  std::smatch m;
-  if (!sink.text.empty()) {
-    ASSERT_TRUE(std::regex_match(sink.text, m,
-                                 std::regex("\r\nNOPEN COLLISION - File: .* Count: (\\d+)\r\n")))
-        << sink.text;
-    int count = std::stoi(m[1]);
-    ::testing::Test::RecordProperty("collision_count", count);
-    EXPECT_GE(count, 26);
-    EXPECT_LE(count, 50);
-  }
+  EXPECT_GE(took, std::chrono::milliseconds(1300));
+  const std::string head = "\r\nNOPEN COLLISION - File: " + path + " Count: ";
+  ASSERT_GT(sink.text.size(), head.size() + 2) << sink.text;
+  ASSERT_EQ(sink.text.substr(0, head.size()), head) << sink.text;
+  ASSERT_EQ(sink.text.substr(sink.text.size() - 2), "\r\n") << sink.text;
+  const std::string digits = sink.text.substr(head.size(), sink.text.size() - head.size() - 2);
+  ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << sink.text;
+  int count = std::stoi(digits);
+  ::testing::Test::RecordProperty("collision_count", count);
+  EXPECT_GE(count, 26);
+  EXPECT_LE(count, 50);
   ::close(ready[0]);
   ::close(ready[1]);
 

@@ -91,6 +91,7 @@ TEST_F(CommandLineTest, OptionGroupOrPath) {
       {"/p", true},          {"/PD", true},     {"/$", true},  {"/?", true}, {"/xyz", true},
       {"/sbbs/data", false}, {"/p.dat", false}, {"-p", false}, {"p", false}, {"", false},
       {"/tmp", false},       {"/TMP", false},  // names an existing directory, also as DOS spells it
+      {"/", false},          {"/zq", true},    // the root directory; a name that does not exist
   };
   for (const auto& c : cases) EXPECT_EQ(is_option_group(c.arg), c.group) << c.arg;
 }

@@ -1,6 +1,7 @@
 #include "driver/run_driver.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "bulletin/bulletin_writer.h"
@@ -33,8 +34,12 @@ void settle_node_dir() {
   std::string dir = value ? value : "";
   if (dir.empty()) usage_and_key();
   if (dir.back() != '\\' && dir.back() != '/') dir += '/';
+  // The limit counts the closing separator: a value of 44 characters without
+  // one does not fit either.
   if (dir.size() > NODE_DIR_MAX) {
-    out_printf("\n\x01h\x01rSBBSNODE longer than %zu characters\x01n\n", NODE_DIR_MAX);
+    out_printf(
+        "\n\x01h\x01rSBBSNODE too long (at most %zu characters with the closing separator)\x01n\n",
+        NODE_DIR_MAX);
     end_program(1);
   }
   session.node_dir = dir;
@@ -83,6 +88,10 @@ int vostrel_main(int argc, char** argv) {
     run_program_steps(argc, argv);
   } catch (const ProgramExit& e) {
     code = e.code;
+  } catch (const std::bad_alloc&) {
+    // Out of memory ends the run as the other allocation failures do, with
+    // everything written so far still shown.
+    code = 1;
   }
   host::flush_standard_output();
   host::restore_terminal();

@@ -34,6 +34,8 @@ void load_titles() {
     // A file of fewer than nine lines gives the missing lines empty values.
     std::string line;
     reader.read_line(line, TITLE_READ_CHARS);
+    // The values are NUL-terminated texts: a NUL byte in a line ends its value.
+    if (size_t nul = line.find('\0'); nul != std::string::npos) line.erase(nul);
     trim_text(line);
     if (i >= 6 && line.size() > CODES_MAX_CHARS) line.resize(CODES_MAX_CHARS);
     *destinations[i] = line;

@@ -64,6 +64,14 @@ TEST_F(TitleFileTest, MissingLinesAreEmptyAndCodesAreCutTo39) {
   EXPECT_EQ(values(), std::vector<std::string>(9, ""));
 }
 
+TEST_F(TitleFileTest, NulByteEndsTheValue) {
+  write("TITLES.TXT",
+        std::string("Top\0 hidden\r\nT2 \0\r\n\0\r\n4\n5\n6\n\x01r\0\x01g\n8\n9\n", 38));
+  load_titles();
+  EXPECT_EQ(values(),
+            (std::vector<std::string>{"Top", "T2", "", "4", "5", "6", "\x01r", "8", "9"}));
+}
+
 TEST_F(TitleFileTest, MissingFileEndsTheRun) {
   session.term_flags = TERM_ANSI | TERM_COLOR;
   console.current_attr = 7;

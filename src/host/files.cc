@@ -260,7 +260,12 @@ int create_temp_beside(const std::string& path, std::string& temp_path) {
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return -1;
-  ::fchmod(fd, 0666 & ~current_umask());
+  // A replacement keeps the permissions the sysop gave the file it replaces.
+  struct stat existing {};
+  mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                    ? existing.st_mode & 07777
+                    : 0666 & ~current_umask();
+  ::fchmod(fd, mode);
   temp_path.assign(name.data());
   return fd;
 }

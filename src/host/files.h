@@ -65,8 +65,9 @@ bool path_exists(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 
-// Creates an empty file beside `path` with a unique name, open for writing.
-// Returns the descriptor and fills `temp_path`, or -1.
+// Creates an empty file beside `path` with a unique name, open for writing,
+// with the permissions of `path` when it exists. Returns the descriptor and
+// fills `temp_path`, or -1.
 int create_temp_beside(const std::string& path, std::string& temp_path);
 
 }  // namespace host

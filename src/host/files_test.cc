@@ -97,4 +97,27 @@ TEST_F(ResolvePathTest, OpeningAndTestingUseTheMatch) {
   EXPECT_EQ(host::open_for_reading(root + "/data"), -1);
 }
 
+TEST_F(ResolvePathTest, TemporaryFileTakesThePermissionsOfTheFileItReplaces) {
+  std::string bulletin = root + "/Data/BULL.ASC";
+  std::ofstream(bulletin) << "old";
+  ASSERT_EQ(::chmod(bulletin.c_str(), 0640), 0);
+  std::string temp;
+  int fd = host::create_temp_beside(root + "/data/bull.asc", temp);
+  ASSERT_GE(fd, 0);
+  host::close_fd(fd);
+  struct stat st {};
+  ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(temp.rfind(root + "/Data/", 0), 0u) << temp;
+
+  // A new file gets the usual permissions less the umask.
+  mode_t mask = ::umask(022);
+  fd = host::create_temp_beside(root + "/Data/NEW.ASC", temp);
+  ::umask(mask);
+  ASSERT_GE(fd, 0);
+  host::close_fd(fd);
+  ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -24,7 +25,6 @@ class BufferedStdout : public ByteSink {
     write_all(buffer_, used_);
     used_ = 0;
   }
-  ~BufferedStdout() override { flush(); }
 
  private:
   static void write_all(const char* data, size_t length) {
@@ -45,7 +45,13 @@ class BufferedStdout : public ByteSink {
 }  // namespace
 
 ByteSink& standard_output() {
-  static BufferedStdout* sink = new BufferedStdout;  // never destroyed: usable until the very end
+  // Never destroyed, so that it stays usable until the very end; a path that
+  // calls exit() still gets its bytes out.
+  static BufferedStdout* sink = [] {
+    auto* s = new BufferedStdout;
+    std::atexit(flush_standard_output);
+    return s;
+  }();
   return *sink;
 }
 

@@ -59,6 +59,32 @@ void install_fatal_handlers() {
   for (int s : FATAL_SIGNALS) ::sigaction(s, &action, nullptr);
 }
 
+// Until install_signal_handlers runs (the start-up before the session is
+// loaded, with its usage key wait), a hang-up or terminate request is noted
+// for that wait and a break ends the run as it would have, each with the
+// terminal put back. Handlers already installed are left as they are.
+void install_early_handlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  const struct {
+    int signal_number;
+    void (*handler)(int);
+    unsigned flags;
+  } early[] = {
+      {SIGHUP, on_hangup, 0},
+      {SIGTERM, on_terminate, 0},
+      {SIGINT, on_fatal, SA_RESETHAND | SA_NODEFER},
+  };
+  for (const auto& e : early) {
+    struct sigaction current {};
+    if (::sigaction(e.signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+      continue;
+    action.sa_handler = e.handler;
+    action.sa_flags = static_cast<int>(e.flags);
+    ::sigaction(e.signal_number, &action, nullptr);
+  }
+}
+
 class StandardInput : public KeySource {
  public:
   int read_byte(int timeout_ms) override {
@@ -115,6 +141,7 @@ void start_terminal() {
   static bool exit_hook_set = false;
   if (!exit_hook_set) {
     install_fatal_handlers();
+    install_early_handlers();
     std::atexit(restore_terminal);  // also a path that calls exit() directly
     exit_hook_set = true;
   }

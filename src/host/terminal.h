@@ -27,6 +27,8 @@ void set_key_source(KeySource* replacement);
 // kept), saving its settings first. Does nothing for other kinds of input.
 // The settings also come back at exit() and on a crash (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT, SIGQUIT), which then goes on as it would have.
+// Until install_signal_handlers, SIGHUP and SIGTERM are noted as it notes
+// them, and SIGINT puts the settings back and ends the process.
 void start_terminal();
 // Puts the saved settings back; safe to call more than once.
 void restore_terminal();

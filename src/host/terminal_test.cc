@@ -143,6 +143,31 @@ TEST_F(PtyChild, EveryWayOutPutsTheSettingsBack) {
   }
 }
 
+// Before the session installs its handlers (the usage key wait of a run
+// without a node directory), a hang-up or terminate request is noted for that
+// wait, and a break ends the process; none leaves the terminal raw.
+TEST_F(PtyChild, SignalsBeforeTheSessionsHandlersLeaveTheTerminalAsItWas) {
+  pid_t pid = start([this] {
+    for (int s : {SIGHUP, SIGTERM, SIGINT}) ::signal(s, SIG_DFL);
+    host::set_hangup_received(false);
+    host::set_terminate_received(false);
+    host::start_terminal();
+    ::raise(SIGHUP);
+    ::raise(SIGTERM);
+    tell(host::hangup_received() && host::terminate_received() ? 'N' : 'X');
+    host::key_source().read_byte(2000);  // until the test has looked
+    ::raise(SIGINT);
+    ::_exit(5);
+  });
+  ASSERT_EQ(reported(), 'N');
+  EXPECT_FALSE(settings_are_cooked());
+  (void)!::write(master, "g", 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(settings_are_cooked());
+}
+
 TEST(StandardInput, PipeBytesPassUnchangedAndEndOfInputStays) {
   int p[2];
   ASSERT_EQ(::pipe(p), 0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ Outcome run_passes(bool one_scan) {
   Outcome outcome;
   try {
     analyze_users();
+    // The one scan must be the analysis pass's own: with the file gone, any
+    // further read would end the run with its open error.
+    if (one_scan) std::filesystem::remove(run.infile);
     console.line_count = 0;
     for (run.pass_number = 1; run.pass_number <= 10; ++run.pass_number) {
       if (one_scan) {
@@ -112,11 +117,18 @@ class FileMaker {
     (void)category;
     size_t count = pick(8) == 0 ? 200 + pick(300) : pick(40);
     size_t name_pool = 1 + pick(sizeof NAMES / sizeof *NAMES);
+    // Many more names than places, each coming back often, so that names
+    // leave the kept ten and return.
+    size_t numbered_names = pick(3) == 0 ? 11 + pick(70) : 0;
     int spread = 1 + static_cast<int>(pick(pick(2) ? 5 : 1000));  // small spreads give many ties
     std::string file;
     for (size_t i = 0; i < count; ++i) {
       RecordBytes record;
-      record.name(NAMES[pick(name_pool)]);
+      if (numbered_names != 0 && pick(4) != 0) {
+        record.name("User " + std::to_string(pick(numbered_names)));
+      } else {
+        record.name(NAMES[pick(name_pool)]);
+      }
       record.level(pick(3) ? "10" : LEVELS[pick(std::size(LEVELS))]);
       record.flags(pick(6) ? "00000000" : FLAGS[pick(std::size(FLAGS))]);
       std::string value =
@@ -164,6 +176,73 @@ TEST(OneScanPlaces, GiveWhatTenScansGiveOnGeneratedFiles) {
   // The files must exercise both full and partly empty lists.
   EXPECT_GT(placed_ten, 100);
   EXPECT_GT(placed_some, 100);
+}
+
+// The selection rule itself, written out as ten scans over a list of
+// eligible users, against LeaderScan fed the same users once.
+struct Candidate {
+  std::string name;
+  std::string counter;
+  int32_t value;
+};
+
+// Index of the user placed at each rank, or -1 for an empty place.
+std::vector<int> ranks_by_ten_scans(const std::vector<Candidate>& users) {
+  std::vector<int> placed;
+  for (int k = 1; k <= LEADER_COUNT; ++k) {
+    int entry = -1;
+    int32_t entry_value = 0;  // an empty entry counts 0
+    for (int i = 0; i < static_cast<int>(users.size()); ++i) {
+      if (users[i].value < entry_value) continue;
+      bool excluded = false;
+      for (int p : placed) excluded = excluded || (p >= 0 && users[p].name == users[i].name);
+      if (excluded) continue;
+      entry = i;
+      entry_value = users[i].value;
+    }
+    placed.push_back(entry);
+  }
+  return placed;
+}
+
+TEST(OneScanPlaces, FollowTheTenScanRuleOnRandomUsers) {
+  std::mt19937 random(7);
+  auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  int full = 0, evictions_possible = 0;
+  for (int round = 0; round < 6000; ++round) {
+    int names = 1 + pick(pick(2) ? 15 : 60);
+    int spread = 1 + pick(pick(3) ? 4 : 200);  // small spreads: ties everywhere
+    int count = pick(pick(5) ? 60 : 400);
+    std::vector<Candidate> users;
+    for (int i = 0; i < count; ++i) {
+      int32_t value = pick(10) == 0 ? -1 - pick(3) : pick(spread);
+      if (pick(50) == 0) value = pick(2) ? INT32_MAX : INT32_MIN;
+      users.push_back({"n" + std::to_string(pick(names)), "c" + std::to_string(i), value});
+    }
+    LeaderScan scan;
+    for (size_t i = 0; i < users.size(); ++i) {
+      scan.consider(users[i].name, users[i].counter, users[i].value, static_cast<uint32_t>(i + 1));
+    }
+    std::vector<int> expected = ranks_by_ten_scans(users);
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    for (int k = 1; k <= LEADER_COUNT; ++k) {
+      int want = expected[k - 1];
+      if (want < 0) {
+        ASSERT_LT(scan.count(), k);
+        continue;
+      }
+      ASSERT_GE(scan.count(), k);
+      const LeaderCandidate& got = scan.place(k);
+      ASSERT_EQ(got.user_number, static_cast<uint32_t>(want + 1)) << "rank " << k;
+      EXPECT_EQ(got.name_text(), users[want].name);
+      EXPECT_EQ(got.counter_text(), users[want].counter);
+      EXPECT_EQ(got.value, users[want].value);
+    }
+    if (expected[LEADER_COUNT - 1] >= 0) ++full;
+    if (names > LEADER_COUNT && count > 100) ++evictions_possible;
+  }
+  EXPECT_GT(full, 1000);
+  EXPECT_GT(evictions_possible, 500);
 }
 
 TEST(OneScanPlaces, KeepTheBestClaimOfEachNameOnly) {

@@ -54,21 +54,33 @@ int16_t user_security_level(const char* record) {
       static_cast<uint16_t>(static_cast<uint32_t>(decimal_value({level, length}))));
 }
 
+namespace {
+
+// Copies the field's text as trim_text cleans it: cut at the first TAB,
+// trailing characters of code 20h and below removed. The text holds no NUL,
+// so its length is known and no terminator has to be searched for; every
+// record of the file comes through here.
+size_t copy_cleaned(const char* text, size_t length, char* out) {
+  if (const void* tab = std::memchr(text, '\t', length)) {
+    length = static_cast<size_t>(static_cast<const char*>(tab) - text);
+  }
+  while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
+  std::memcpy(out, text, length);
+  out[length] = '\0';
+  return length;
+}
+
+}  // namespace
+
 size_t user_name(const char* record, char* name) {
   size_t length = user_text_length(record, USER_NAME_OFFSET, USER_NAME_LENGTH);
-  std::memcpy(name, record + USER_NAME_OFFSET, length);
-  name[length] = '\0';
-  trim_text(name);
-  return std::strlen(name);
+  return copy_cleaned(record + USER_NAME_OFFSET, length, name);
 }
 
 size_t user_counter(const char* record, size_t offset, char* text) {
   // A counter that fills its field runs on, but never past byte 545.
   size_t length = user_text_length(record, offset, USER_COUNTER_MAX);
-  std::memcpy(text, record + offset, length);
-  text[length] = '\0';
-  trim_text(text);
-  return std::strlen(text);
+  return copy_cleaned(record + offset, length, text);
 }
 
 bool read_user_record(UserFileReader& reader, UserRecord& record) {

@@ -96,6 +96,26 @@ TEST(ReadUserRecord, DecodesTheFieldsAsStored) {
       {"empty name counts", RecordBytes().posts("7"), "", 0, "7"},
       {"counter trimmed", RecordBytes().name("A").posts("12 \t9"), "A", 0, "12"},
       {"counter keeps stored digits", RecordBytes().name("A").posts("007"), "A", 0, "007"},
+      {"NUL ends the name", RecordBytes().name(std::string("Al\0Bo", 5)), "Al", 0, ""},
+      {"NUL ends a counter",
+       RecordBytes().name("A").posts(std::string("12\0"
+                                                 "34",
+                                                 5)),
+       "A", 0, "12"},
+      {"NUL ends the level",
+       RecordBytes().name("A").level(std::string("\0"
+                                                 "9",
+                                                 2)),
+       "A", 0, ""},
+      {"ETX inside the name",
+       RecordBytes().name("Al\x03"
+                          "Bo"),
+       "Al", 0, ""},
+      {"counter with leading blanks kept", RecordBytes().name("A").posts("  5"), "A", 0, "  5"},
+      // A counter that fills its field runs on into the next field's text.
+      {"full counter runs on",
+       RecordBytes().name("A").posts(std::string(27, '0')).put(USER_UPLOAD_BYTES_OFFSET, "42"), "A",
+       0, std::string(27, '0') + "42"},
       // A counter with no end runs on, but never past byte 545.
       {"counter bounded at byte 545",
        RecordBytes()
@@ -140,6 +160,12 @@ TEST(ReadUserRecord, FlagsMarkDeletedAndInactiveOnly) {
       {"FFFFFFBE", false},
       {"", false},
       {"0", false},
+      {"1", true},  // the ETX after it ends the text
+      {std::string("0\0"
+                   "000001",
+                   8),
+       false},
+      {" 1", false},  // a leading space ends the text at once
       // The flag text ends at byte 545: a ninth digit is never read.
       {"000000001", false},
   };
