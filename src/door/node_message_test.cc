@@ -1,6 +1,7 @@
 #include "door/node_message.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "door/door.h"
 #include "door/node.h"
 #include "door/node_test_support.h"
+#include "door/share.h"
 #include "host/files.h"
 #include "host/terminal.h"
 
@@ -152,6 +154,39 @@ TEST_F(PutNodeMessageTest, ShortWriteIsReportedPlainlyAndNoFlagIsSet) {
   });
   EXPECT_EQ(node_test::wait_exit(child), 0);
   EXPECT_EQ(board_.node_bytes(), before);
+}
+
+// While another process holds the message file, the sender waits and the
+// receiver sees no flag and no text; once the sender is done, the flag is
+// set and the file is free again (closed, its lock gone).
+TEST_F(PutNodeMessageTest, FlagFollowsTheWholeTextInAClosedFile) {
+  const std::string path = board_.message_path(2);
+  const std::string node_path = board_.node_path();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = node_test::spawn([&] {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return 2;
+    if (::write(ready[1], "x", 1) != 1) return 2;
+    ::usleep(300 * 1000);  // the sender retries meanwhile
+    const std::string nodes = read_file(node_path);
+    const bool flagged = (static_cast<uint8_t>(nodes[15 + 8]) & 0x08) != 0;
+    const bool empty = read_file(path).empty();
+    return !flagged && empty ? 0 : 1;  // exiting drops the lock
+  });
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  std::string before = board_.node_bytes();
+  put_node_message(2, "\aWaited\r\n");
+  EXPECT_EQ(node_test::wait_exit(holder), 0) << "flag or text seen while the file was held";
+  EXPECT_EQ(read_file(path), "\aWaited\r\n");
+  EXPECT_EQ(board_.node_bytes(), with_flag(before, 2));
+  EXPECT_EQ(board_.sink.text, "");  // a short wait: no collision reported
+  host::OpenResult again = host::open_shared(path, NOPEN_APPEND, host::Share::kDenyAll);
+  EXPECT_EQ(again.error, host::OpenError::kNone);
+  host::close_fd(again.fd);
 }
 
 TEST_F(PutNodeMessageTest, ConcurrentSendersNeitherInterleaveNorLose) {
