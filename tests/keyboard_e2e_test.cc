@@ -103,6 +103,56 @@ TEST(KeyboardE2e, PausePromptWaitsInRawModeAndIsErasedByOneKey) {
   EXPECT_TRUE(same_settings(run.settings_before(), run.settings_after()));
 }
 
+// The terminal's keys as the program reads them: at the message dialog's node
+// number prompt the Backspace key (the terminal's erase character) takes a
+// digit back, while the Delete key's sequence and a lone ESC are no keys
+// there, and the Down arrow's sequence is Enter; back at the pause, the Up
+// arrow's sequence is a key that ends it (no dialog, which Ctrl-^ opens).
+TEST(KeyboardE2e, TerminalKeysAtThePauseAndTheNodeNumberPrompt) {
+  e2e::BoardOptions o = small_screen();
+  o.xtrn.set("screen_rows", "12");
+  o.xtrn.set("node_count", "12");
+  o.xtrn.set("this_node", "1");
+  o.nodes = std::vector<board::Node>(12);
+  o.nodes[0].state = 3;
+  o.nodes[0].user_number = 1;
+  o.nodes[1].state = 3;
+  o.nodes[1].user_number = 2;
+  o.names = {"Test Caller", "Bob"};
+  e2e::TempBoard board(o);
+  e2e::PtyRun run(on_pty(board));
+  ASSERT_EQ(run.settings_before().c_cc[VERASE], 0x7F);
+  ASSERT_TRUE(run.wait_for(kPrompt)) << testing::PrintToString(run.output());
+  run.clear_output();
+  run.send("\x10");  // Ctrl-P
+  const std::string prompt = "Number of node to send message to, All, or Quit [2]: ";
+  ASSERT_TRUE(run.wait_for(prompt)) << testing::PrintToString(run.output());
+  EXPECT_EQ(run.output(), "\n\nNode  2: Bob at main menu locally\n\r\n" + prompt);
+  run.clear_output();
+  // One piece at a time, so that no two keys arrive together.
+  for (const char* keys : {"1", "\x7f", "1", "\x1b[3~", "\x1b"}) {
+    run.send(keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  run.send("[B");  // too late for the ESC before it: two plain keys
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  run.send("\x1b[B");
+  ASSERT_TRUE(run.wait_for(kPrompt)) << testing::PrintToString(run.output());
+  EXPECT_EQ(run.output(),
+            "1\b \b1\n\r\nThere's no need to send a message to yourself.\r\n\n" + kPrompt);
+  // Back at the pause, which the Up arrow ends.
+  run.clear_output();
+  run.send("\x1b[A");
+  ASSERT_TRUE(run.wait_for(kErase)) << testing::PrintToString(run.output());
+  EXPECT_EQ(run.output().rfind(kErase, 0), 0u) << testing::PrintToString(run.output());
+  while (run.wait_for(kPrompt, 3000)) {
+    run.clear_output();
+    run.send(" ");
+  }
+  EXPECT_EQ(run.wait_exit(), kHelpExit);
+  EXPECT_TRUE(same_settings(run.settings_before(), run.settings_after()));
+}
+
 TEST(KeyboardE2e, WaitingAtThePauseUsesAlmostNoProcessor) {
   e2e::TempBoard board(small_screen());
   e2e::PtyRun run(on_pty(board));

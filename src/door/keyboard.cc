@@ -245,8 +245,13 @@ uint16_t get_key_or_number(std::string& keys, uint16_t max) {
 }
 
 void pause_screen() {
-  const uint8_t attr = console.current_attr;
   console.line_count = 0;
+  // Output is being skipped (Ctrl-C, the break signal), yet a line feed
+  // written by character can still fill the screen. The prompt would not
+  // show: a wait there would hold the caller up with nothing on the screen,
+  // and its erasing would then take twelve characters of other text away.
+  if (console.abort_flag) return;
+  const uint8_t attr = console.current_attr;
   out_str(PAUSE_PROMPT);
   get_key(0);
   for (size_t i = visible_length(PAUSE_PROMPT); i > 0; --i) out_str("\b \b");

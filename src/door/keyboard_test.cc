@@ -453,6 +453,32 @@ TEST_F(KeyboardTest, CtrlCAtThePauseLeavesThePromptAndSilencesOutput) {
   EXPECT_EQ(sink.text, "[Hit a key] ");
 }
 
+TEST_F(KeyboardTest, ScreenFilledWhileOutputIsSkippedMakesNoPause) {
+  // After Ctrl-C the prompt would not show; line feeds written by character
+  // still count, and a pause there must neither wait nor erase anything.
+  session.screen_rows = 3;
+  keys.at(0, "k");
+  out_str("abcdefghijklmn");
+  console.abort_flag = 1;
+  out_char('\n');
+  out_char('\n');
+  EXPECT_EQ(sink.text, "abcdefghijklmn\n\n");
+  EXPECT_EQ(keys.reads, 0);
+  EXPECT_EQ(console.line_count, 0);
+  EXPECT_EQ(console.abort_flag, 1);  // still skipping until a key wait
+  EXPECT_EQ(get_key(0), 'k');
+}
+
+TEST_F(KeyboardTest, OnlyTheUpperCaseBitOfTheModeActs) {
+  keys.at(0, "aab{\xe4z");
+  EXPECT_EQ(get_key(0xFFFE), 'a');
+  EXPECT_EQ(get_key(KEY_UPPER), 'A');
+  EXPECT_EQ(get_key(0xFFFF), 'B');
+  EXPECT_EQ(get_key(KEY_UPPER), '{');   // not a letter
+  EXPECT_EQ(get_key(KEY_UPPER), 0xE4);  // nor is a byte above 7Fh
+  EXPECT_EQ(get_key(0), 'z');
+}
+
 TEST_F(KeyboardTest, FullScreenPausesAfterItsLastLineFeed) {
   session.screen_rows = 3;
   keys.at(0, "\r");

@@ -13,6 +13,14 @@
 namespace {
 
 constexpr int READ_ATTEMPTS = 100;
+// A lock call takes microseconds here, so the holder of the lock must get to
+// run between the attempts: after the first refusals the attempt gives the
+// processor away, after later ones it sleeps a millisecond, for a holder
+// that a busy machine has put aside for a few milliseconds; all attempts
+// together then wait about 0.1 s. A record the file does not hold is no
+// one's lock: those attempts only yield, so a list of such nodes stays quick.
+constexpr int YIELDING_ATTEMPTS = 10;
+constexpr int ATTEMPT_SLEEP_MS = 1;
 constexpr size_t NAME_CHARS = 25;
 constexpr char ETX = '\x03';
 
@@ -249,11 +257,18 @@ bool read_node(uint8_t number, NodeRecord& record, bool lock) {
     int fd = session.node_file;
     int64_t offset = record_offset(number);
     uint8_t bytes[NODE_RECORD_LENGTH];
+    int refusals = 0;
     for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
-      // A lock call takes microseconds here; let the holder of the lock run.
-      if (attempt > 0) host::yield_processor();
+      if (refusals > YIELDING_ATTEMPTS) {
+        host::clock().sleep_ms(ATTEMPT_SLEEP_MS);
+      } else if (attempt > 0) {
+        host::yield_processor();
+      }
       if (!host::seek_fd(fd, offset)) continue;
-      if (lock && !host::lock_record(fd, offset, NODE_RECORD_LENGTH)) continue;
+      if (lock && !host::lock_record(fd, offset, NODE_RECORD_LENGTH)) {
+        ++refusals;
+        continue;
+      }
       if (host::read_fd(fd, bytes, sizeof bytes) == NODE_RECORD_LENGTH) {
         decode_node_record(bytes, record);
         return true;

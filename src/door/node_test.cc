@@ -73,7 +73,10 @@ TEST(ReadNodeTest, RecordBeyondTheFileFailsWithTheMessageAndAnIdleRecord) {
   NodeRecord r;
   r.node_state = NS_IN_USE;
   r.user_number = 7;
+  auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(read_node(5, r, true));
+  // No one holds a lock there: the attempts need not wait for anybody.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
   EXPECT_EQ(board.sink.text, READ_ERROR);
   EXPECT_EQ(r.node_state, NS_WAITING_FOR_CALL);
   EXPECT_EQ(r.user_number, 0);
@@ -166,6 +169,30 @@ TEST(NodeLockTest, LockedReadFailsWhileAnotherProcessHoldsTheRecord) {
   EXPECT_FALSE(host::lock_record(third, 15, 15));
   EXPECT_TRUE(host::lock_record(third, 30, 15));
   ::close(third);
+  ::close(holder);
+}
+
+// A node that holds the record for a few milliseconds (a busy machine put it
+// aside mid-change) is waited for: the attempts span far more than that.
+TEST(NodeLockTest, LockedReadWaitsOutAShortHold) {
+  TempBoard board;
+  board.set_nodes(four_nodes());
+  int holder = ::open(board.node_path().c_str(), O_RDWR);
+  ASSERT_TRUE(host::lock_record(holder, 15, 15));
+  std::string path = board.node_path();
+  pid_t child = node_test::spawn([&path] {
+    host::StringSink out;
+    console.sink = &out;
+    session.node_file = ::open(path.c_str(), O_RDWR);
+    NodeRecord r;
+    if (!read_node(2, r, true)) return 1;
+    if (r.user_number != 101 || !out.text.empty()) return 2;
+    write_node(2, r);
+    return 0;
+  });
+  ::usleep(20 * 1000);
+  host::unlock_record(holder, 15, 15);
+  EXPECT_EQ(node_test::wait_exit(child), 0);
   ::close(holder);
 }
 
@@ -343,6 +370,32 @@ const StatusCase STATUS_CASES[] = {
      "Node  1: Alice Smith in multinode chat channel 7 locally\n"},
     {"global chat", in_use(17, 0), false, 1,
      "Node  1: Alice Smith in multinode global chat channel locally\n"},
+    {"reading mail", in_use(2), false, 1, "Node  1: Alice Smith reading mail locally\n"},
+    {"sending mail", in_use(3), false, 1, "Node  1: Alice Smith sending mail locally\n"},
+    {"text files", in_use(4), false, 1, "Node  1: Alice Smith reading text files locally\n"},
+    {"sent mail", in_use(5), false, 1, "Node  1: Alice Smith reading sent mail locally\n"},
+    {"posting", in_use(6), false, 1, "Node  1: Alice Smith posting message locally\n"},
+    {"auto-message", in_use(7), false, 1, "Node  1: Alice Smith posting auto-message locally\n"},
+    {"defaults", in_use(9), false, 1, "Node  1: Alice Smith changing defaults locally\n"},
+    {"transfer menu", in_use(10), false, 1, "Node  1: Alice Smith at transfer menu locally\n"},
+    {"bidirectional", in_use(13), false, 1,
+     "Node  1: Alice Smith transferring bidirectional locally\n"},
+    {"listing files", in_use(14), false, 1, "Node  1: Alice Smith listing files locally\n"},
+    {"logging on", in_use(15), false, 1, "Node  1: Alice Smith logging on locally\n"},
+    {"chat section", in_use(19), false, 1, "Node  1: Alice Smith in chat section locally\n"},
+    {"sysop activities", in_use(20), false, 1,
+     "Node  1: Alice Smith performing sysop activities locally\n"},
+    {"ETA 0", in_use(11, 0), false, 1, "Node  1: Alice Smith downloading locally ETA 12:00 am\n"},
+    {"ETA 719", in_use(11, 719), false, 1,
+     "Node  1: Alice Smith downloading locally ETA 11:59 am\n"},
+    {"ETA 720", in_use(11, 720), false, 1,
+     "Node  1: Alice Smith downloading locally ETA 12:00 pm\n"},
+    {"ETA 1439", in_use(11, 1439), false, 1,
+     "Node  1: Alice Smith downloading locally ETA 11:59 pm\n"},
+    {"chat channel 0 with a mark", in_use(17, 0x1000), false, 1,
+     "Node  1: Alice Smith in multinode chat channel 0* locally\n"},
+    {"chat channel 255, bit 8", in_use(17, 0x01FF), false, 1,
+     "Node  1: Alice Smith in multinode chat channel 255* locally\n"},
     {"external menu", in_use(8, 0), false, 1,
      "Node  1: Alice Smith at external program menu locally\n"},
     {"external program 2", in_use(8, 2), false, 1, "Node  1: Alice Smith running Chess locally\n"},
@@ -404,6 +457,31 @@ class PrintNodeStatusTest : public ::testing::Test {
 TEST_F(PrintNodeStatusTest, PlainTerminal) {
   for (const StatusCase& c : STATUS_CASES) {
     EXPECT_EQ(status(c.node, c.sysop, c.number), c.expected) << c.what;
+  }
+}
+
+// Each flag bit alone, to a sysop: its letter in its bracket, or nothing.
+TEST_F(PrintNodeStatusTest, EachFlagBitHasItsOwnLetter) {
+  const struct {
+    uint16_t bit;
+    const char* shown;
+  } flags[] = {
+      {0x0001, " [A]"}, {0x0002, " (L)"}, {0x0004, " [I]"}, {0x0008, " (M)"},
+      {0x0010, " (P)"}, {0x0020, " (A)"}, {0x0040, " [U]"}, {0x0080, " [R]"},
+      {0x0100, " [E]"}, {0x0200, " [D]"}, {0x0400, ""},     {0x0800, " (M)"},
+      {0x1000, ""},     {0x2000, ""},     {0x4000, ""},     {0x8000, ""},
+  };
+  for (const auto& f : flags) {
+    EXPECT_EQ(status(in_state(NS_OFFLINE, f.bit), true, 3),
+              std::string("Node  3: Offline") + f.shown + "\n")
+        << std::hex << f.bit;
+  }
+}
+
+TEST_F(PrintNodeStatusTest, ErrorCountsAboveOne) {
+  for (uint8_t count : {2, 255}) {
+    EXPECT_EQ(status(with_errors(in_state(NS_OFFLINE), count), true, 1),
+              "Node  1: Offline " + std::to_string(count) + " errors\n");
   }
 }
 

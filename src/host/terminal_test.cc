@@ -35,7 +35,7 @@ class PtyChild : public testing::Test {
     ASSERT_EQ(::pipe(report), 0);
   }
   void TearDown() override {
-    ::close(master);
+    if (master >= 0) ::close(master);
     ::close(slave);
     ::close(report[0]);
     ::close(report[1]);
@@ -166,6 +166,32 @@ TEST_F(PtyChild, SignalsBeforeTheSessionsHandlersLeaveTheTerminalAsItWas) {
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_TRUE(settings_are_cooked());
+}
+
+// The caller's line dropped: the terminal is hung up, which is the end of
+// input, and stays so; bytes that arrived before it still come first.
+TEST_F(PtyChild, HungUpTerminalIsTheEndOfInput) {
+  pid_t pid = start([this] {
+    ::close(master);  // only the test's copy may keep the line up
+    host::start_terminal();
+    tell('R');
+    int first = host::key_source().read_byte(3000);
+    int second = host::key_source().read_byte(3000);
+    int third = host::key_source().read_byte(0);
+    host::restore_terminal();
+    ::_exit(first == 'x' && second == host::KeySource::kEndOfInput &&
+                    third == host::KeySource::kEndOfInput
+                ? 0
+                : 1);
+  });
+  ASSERT_EQ(reported(), 'R');
+  (void)!::write(master, "x", 1);
+  ::usleep(100 * 1000);
+  ::close(master);
+  master = -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(StandardInput, PipeBytesPassUnchangedAndEndOfInputStays) {
