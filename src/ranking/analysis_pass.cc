@@ -1,5 +1,8 @@
 // The name-length analysis pass. Its scan also finds the ten places of the
 // run's category (leader_scan.h), so that the file is read once per run.
+#include <cstring>
+#include <string_view>
+
 #include "door/door.h"
 #include "door/share.h"
 #include "driver/run_settings.h"
@@ -12,23 +15,96 @@
 
 namespace {
 
-// "^Ab%4lu\b\b\b\b" for a user number, formatted here because it is
-// written once for every record of the file.
-const char* progress_text(uint32_t user_number, char (&text)[20]) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + user_number % 10);
-    user_number /= 10;
-  } while (user_number != 0);
-  char* p = text;
-  *p++ = '\x01';
-  *p++ = 'b';
-  for (int pad = count; pad < 4; ++pad) *p++ = ' ';
-  while (count > 0) *p++ = digits[--count];
-  for (int i = 0; i < 4; ++i) *p++ = '\b';
-  *p = '\0';
-  return text;
+// The pass's two per-record messages, formatted here rather than by
+// out_printf because one of them is written for every record of the file.
+class MessageText {
+ public:
+  // Provided, so that MessageText() does not clear the buffer first.
+  MessageText() {}
+  MessageText& text(std::string_view t) {
+    std::memcpy(end_, t.data(), t.size());
+    end_ += t.size();
+    return *this;
+  }
+  // A decimal number, at least `width` columns, right-aligned (as %*lu, %d).
+  MessageText& number(int64_t n, int width = 0) {
+    char digits[20];
+    int count = 0;
+    uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (n < 0) digits[count++] = '-';
+    for (int pad = count; pad < width; ++pad) *end_++ = ' ';
+    while (count > 0) *end_++ = digits[--count];
+    return *this;
+  }
+  std::string_view view() const { return {buffer_, static_cast<size_t>(end_ - buffer_)}; }
+
+ private:
+  // The skip message: 69 characters of its own, a name of at most 25, a
+  // user number of at most 10 and a level of at most 6.
+  char buffer_[160];
+  char* end_ = buffer_;
+};
+
+// "^Ab%4lu\b\b\b\b" for each record. The numbers come one by one, so the
+// text of the last one is counted up in place rather than formatted anew.
+class ProgressText {
+ public:
+  void print(uint32_t user_number) {
+    if (user_number != shown_ + 1 || !count_up()) {
+      MessageText digits;
+      digits.number(user_number, 4);
+      std::string_view text = digits.view();
+      std::memcpy(digits_ + sizeof digits_ - text.size(), text.data(), text.size());
+      first_ = sizeof digits_ - text.size();
+    }
+    shown_ = user_number;
+    size_t length = sizeof digits_ - first_;
+    std::memcpy(text_ + 2, digits_ + first_, length);
+    std::memcpy(text_ + 2 + length, "\b\b\b\b", 4);
+    out_text({text_, 2 + length + 4});
+  }
+
+ private:
+  // Adds one to the number in digits_; false when a carry would need a new
+  // leading column that the padding does not give.
+  bool count_up() {
+    for (size_t i = sizeof digits_; i-- > first_;) {
+      if (digits_[i] == ' ') {  // a carry into the padding: one more digit
+        digits_[i] = '1';
+        return true;
+      }
+      if (digits_[i] != '9') {
+        ++digits_[i];
+        return true;
+      }
+      digits_[i] = '0';
+    }
+    return false;  // all nines with no padding left
+  }
+
+  uint32_t shown_ = UINT32_MAX;  // so that the first number is formatted
+  char digits_[10];              // the number, right-aligned, at first_
+  size_t first_ = sizeof digits_;
+  char text_[2 + sizeof digits_ + 4] = {'\x01', 'b'};
+};
+
+// "\n^Ah^AwUser #^Ab%lu ^Ar%s ^Aw\nSkipped with Security Level^Ay %d ^Aw\n\nContinuing #^Ab"
+void print_skipped(uint32_t user_number, std::string_view name, int16_t level) {
+  out_text(MessageText()
+               .text("\n\x01h\x01wUser #\x01"
+                     "b")
+               .number(user_number)
+               .text(" \x01r")
+               .text(name)
+               .text(" \x01w\nSkipped with Security Level\x01y ")
+               .number(level)
+               .text(" \x01w\n\nContinuing #\x01"
+                     "b")
+               .view());
 }
 
 }  // namespace
@@ -49,32 +125,31 @@ void analyze_users() {
   const RankCategoryInfo* category = rank_category(run.category);
   LeaderScan places;
   UserFileReader reader(fd);
-  char progress[20];
+  ProgressText progress;
   while (const char* record = reader.next_record()) {
     uint32_t user_number = reader.user_number();
-    out_str(progress_text(user_number, progress));
-    if (user_passed_over(user_status_flags(record))) continue;
+    progress.print(user_number);
+    if (user_record_passed_over(record)) continue;
     console.line_count = 0;
     int16_t level = user_security_level(record);
-    char name[USER_NAME_LENGTH + 1];
-    size_t name_length = user_name(record, name);
     if (level >= run.skip_level) {
-      out_printf(
-          "\n\x01h\x01wUser #\x01"
-          "b%lu \x01r%s \x01w\nSkipped with Security Level\x01y %d "
-          "\x01w\n\nContinuing #\x01"
-          "b",
-          static_cast<unsigned long>(user_number), name, level);
+      print_skipped(user_number, user_name_text(record), level);
       continue;
     }
-    if (name_length > ranking.longest_name_length) {
-      ranking.longest_name_length = static_cast<uint16_t>(name_length);
+    // Cleaning never lengthens a name, so a name whose stored text is no
+    // longer than the longest so far need not be cleaned for its length.
+    if (user_text_length(record, USER_NAME_OFFSET, USER_NAME_LENGTH) >
+        ranking.longest_name_length) {
+      size_t length = user_name_text(record).size();
+      if (length > ranking.longest_name_length) {
+        ranking.longest_name_length = static_cast<uint16_t>(length);
+      }
     }
-    if (category != nullptr) {
-      char counter[USER_COUNTER_MAX + 1];
-      size_t counter_length = user_counter(record, category->counter_offset, counter);
-      std::string_view counter_text(counter, counter_length);
-      places.consider({name, name_length}, counter_text, decimal_value(counter_text), user_number);
+    if (category == nullptr) continue;
+    int32_t value = user_counter_value(record, category->counter_offset);
+    if (places.can_take(value)) {
+      places.consider(user_name_text(record), user_counter_text(record, category->counter_offset),
+                      value, user_number);
     }
   }
   host::close_fd(fd);

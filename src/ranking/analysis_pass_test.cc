@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "driver/run_settings.h"
@@ -102,6 +104,29 @@ TEST_F(AnalysisPass, NameLengthIsCutAt25AndOnlyRaised) {
   EXPECT_EQ(ranking.longest_name_length, 12);
 }
 
+TEST_F(AnalysisPass, LongestNameIsTheLongestCleanedNameOfTheCountedUsers) {
+  struct Case {
+    std::vector<std::string> names;
+    uint16_t longest;
+  } cases[] = {
+      {{"A", "AB", "ABC", "ABCD"}, 4},  // each one longer than the last
+      {{"ABCD", "ABC", "AB"}, 4},
+      {{"Al   "}, 2},
+      {{"Bobby", "Al\tLonger Second"}, 5},
+      {{"Al\tLonger Second", "Bobby"}, 5},
+      {{"\tHidden"}, 0},
+      {{"Ann", "Ann\x01\x02 ", "Anne"}, 4},
+      {{"", " "}, 0},
+  };
+  for (const Case& c : cases) {
+    reset_ranking_state();
+    std::string file;
+    for (const std::string& name : c.names) file += user(name, "1");
+    EXPECT_EQ(analyze(file, 20), -1);
+    EXPECT_EQ(ranking.longest_name_length, c.longest) << testing::PrintToString(c.names);
+  }
+}
+
 TEST_F(AnalysisPass, LineCountIsClearedAtEveryUserItLooksAt) {
   console.line_count = 5;
   EXPECT_EQ(analyze(user("A", "1"), 20), -1);
@@ -122,6 +147,57 @@ TEST_F(AnalysisPass, FiveDigitUserNumbersTakeFiveColumns) {
       "9999\b\b\b\b10000\b\b\b\b10001\b\b\b\b\nAnalysis Pass Done\nSorting Users";
   ASSERT_GE(sink.text.size(), tail.size());
   EXPECT_EQ(sink.text.substr(sink.text.size() - tail.size()), tail);
+}
+
+TEST_F(AnalysisPass, EveryProgressNumberIsWrittenInFourColumnsAtLeast) {
+  // Deleted, skipped and measured users in turn: the numbers go on across
+  // the skip messages and the carries into a new column.
+  std::string file;
+  const int count = 10101;
+  file.reserve(count * USER_RECORD_LENGTH);
+  std::string expected = "\nAnalyzing User #";
+  for (int n = 1; n <= count; ++n) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%4lu\b\b\b\b", static_cast<unsigned long>(n));
+    expected += number;
+    if (n % 3 == 0) {
+      file += user("", "", "00000001");
+    } else if (n % 1000 == 1) {
+      file += user("Hi", "30");
+      expected += "\nUser #" + std::to_string(n) + " Hi \nSkipped with Security Level 30 " +
+                  "\n\nContinuing #";
+    } else {
+      file += user("Lo", "5");
+    }
+  }
+  EXPECT_EQ(analyze(file, 20), -1);
+  expected += "\nAnalysis Pass Done\nSorting Users";
+  ASSERT_EQ(sink.text.size(), expected.size());
+  EXPECT_TRUE(sink.text == expected);  // the texts are too long to print
+}
+
+TEST_F(AnalysisPass, SkipMessagesShowTheNumberNameAndLevelAsStored) {
+  struct Case {
+    std::string name, level;
+    int16_t skip_level;
+    std::string shown_name, shown_level;
+  } cases[] = {
+      {"", "-9", -10, "", "-9"},
+      {"  ", "0", 0, "", "0"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "99", 99, "ABCDEFGHIJKLMNOPQRSTUVWXY", "99"},
+      {"J\x8Frg\tSecond", " 7", 7, "J\x8Frg", "7"},
+      {"Ann\x01", "-0", 0, "Ann", "0"},
+  };
+  for (const Case& c : cases) {
+    reset_ranking_state();
+    sink.text.clear();
+    EXPECT_EQ(analyze(user(c.name, c.level), c.skip_level), -1);
+    EXPECT_EQ(sink.text, "\nAnalyzing User #   1\b\b\b\b\nUser #1 " + c.shown_name +
+                             " \nSkipped with Security Level " + c.shown_level +
+                             " \n\nContinuing #\nAnalysis Pass Done\nSorting Users")
+        << c.name;
+    EXPECT_EQ(ranking.longest_name_length, 0) << "a skipped user is not measured";
+  }
 }
 
 TEST_F(AnalysisPass, MissingFileNameShowsTheUsageAndEnds) {

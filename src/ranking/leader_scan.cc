@@ -29,10 +29,7 @@ void LeaderScan::rise(int i) {
 
 void LeaderScan::consider(std::string_view name, std::string_view counter, int32_t value,
                           uint32_t user_number) {
-  if (value < 0) return;  // never beats an empty entry's 0
-  // Below every kept claim: it can neither better a kept name's claim nor
-  // enter. Most records of a large file end here.
-  if (count_ == LEADER_COUNT && value < places_[LEADER_COUNT - 1].value) return;
+  if (!can_take(value)) return;
   name = name.substr(0, USER_NAME_LENGTH);
   counter = counter.substr(0, USER_COUNTER_MAX);
   for (int i = 0; i < count_; ++i) {
@@ -46,7 +43,7 @@ void LeaderScan::consider(std::string_view name, std::string_view counter, int32
   if (count_ < LEADER_COUNT) {
     take(places_[count_], name, counter, value, user_number);
     rise(count_++);
-  } else if (value >= places_[LEADER_COUNT - 1].value) {
+  } else {  // can_take: not below the weakest, which the latest record beats
     take(places_[LEADER_COUNT - 1], name, counter, value, user_number);
     rise(LEADER_COUNT - 1);
   }

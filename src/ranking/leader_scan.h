@@ -39,6 +39,15 @@ struct LeaderCandidate {
 
 class LeaderScan {
  public:
+  // False when a user of this value can change nothing: a negative value
+  // never beats an empty entry's 0, and once ten places are held, a value
+  // below the weakest of them neither betters a kept name's claim nor
+  // enters. Most records of a large file end here, before their name and
+  // counter texts are cleaned.
+  bool can_take(int32_t value) const {
+    return value >= 0 && (count_ < LEADER_COUNT || value >= places_[LEADER_COUNT - 1].value);
+  }
+
   // Takes the next eligible user; records must come in file order.
   void consider(std::string_view name, std::string_view counter, int32_t value,
                 uint32_t user_number);

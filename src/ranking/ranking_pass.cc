@@ -69,7 +69,7 @@ void ranking_pass_by_scan() {
   UserFileReader reader(fd);
   while (const char* record = reader.next_record()) {
     if (category == nullptr || !is_place(k)) continue;  // places nobody
-    if (user_passed_over(user_status_flags(record))) continue;
+    if (user_record_passed_over(record)) continue;
     if (user_security_level(record) >= run.skip_level) continue;
     char name[USER_NAME_LENGTH + 1];
     size_t name_length = user_name(record, name);

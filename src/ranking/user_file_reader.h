@@ -10,7 +10,9 @@
 
 class UserFileReader {
  public:
-  static constexpr size_t BLOCK_RECORDS = 64;
+  // 213 KiB a read: some 4,000 reads for a million users, and a block that
+  // can stay in a second-level cache while its records are decoded.
+  static constexpr size_t BLOCK_RECORDS = 256;
 
   // Reads from the open handle `fd`, which stays the caller's to close.
   explicit UserFileReader(int fd) : fd_(fd) {}

@@ -1,5 +1,6 @@
 #include "ranking/user_record.h"
 
+#include <bit>
 #include <cstring>
 
 #include "door/door.h"
@@ -30,17 +31,74 @@ int32_t decimal_value(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+namespace {
+
+// Eight record bytes as one word, the first in the lowest byte, whatever the
+// host's byte order (compilers make this one load).
+uint64_t word_at(const char* p) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  return word;
+}
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
+
+// The high bit of each byte of `word` that equals `c`. Exact up to the first
+// such byte; bits above it may be set falsely, so only the lowest counts.
+uint64_t bytes_equal(uint64_t word, unsigned char c) {
+  uint64_t x = word ^ (EVERY_BYTE * c);
+  return (x - EVERY_BYTE) & ~x & (EVERY_BYTE << 7);
+}
+
+// Place of the first NUL or ETX among the 8 bytes at `p`, or 8.
+size_t text_end_in_word(const char* p) {
+  uint64_t word = word_at(p);
+  uint64_t ends = bytes_equal(word, 0x00) | bytes_equal(word, 0x03);
+  return ends ? static_cast<size_t>(std::countr_zero(ends)) / 8 : 8;
+}
+
+unsigned hex_weight(unsigned char c) { return (c & 0x0F) + ((c & 0x40) ? 9 : 0); }
+
+}  // namespace
+
 size_t user_text_length(const char* record, size_t offset, size_t limit) {
   if (offset >= USER_TEXT_END) return 0;
-  size_t end = offset + (limit < USER_TEXT_END - offset ? limit : USER_TEXT_END - offset);
-  size_t i = offset;
-  while (i < end && record[i] != '\0' && record[i] != '\x03') ++i;
-  return i - offset;
+  size_t n = limit < USER_TEXT_END - offset ? limit : USER_TEXT_END - offset;
+  // Every record of the file comes through here: eight bytes at a time.
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    size_t end = text_end_in_word(record + offset + i);
+    if (end < 8) return i + end;
+  }
+  while (i < n && record[offset + i] != '\0' && record[offset + i] != '\x03') ++i;
+  return i;
 }
 
 uint32_t user_status_flags(const char* record) {
-  return hex_text_value(std::string_view(
-      record + USER_FLAGS_OFFSET, user_text_length(record, USER_FLAGS_OFFSET, USER_TEXT_END)));
+  // hex_text_value over the field in one pass: the text also ends at ETX
+  // and at the forced NUL.
+  uint32_t value = 0;
+  for (size_t i = USER_FLAGS_OFFSET; i < USER_TEXT_END; ++i) {
+    unsigned char c = static_cast<unsigned char>(record[i]);
+    if (c == 0x00 || c == 0x03 || c == 0x20) break;
+    value = value * 16 + hex_weight(c);
+  }
+  return value;
+}
+
+bool user_record_passed_over(const char* record) {
+  // The two bits lie in the value's low byte, which only the last two digits
+  // of the text make: every digit before them weighs a multiple of 256. The
+  // field is the eight bytes before the forced NUL.
+  static_assert(USER_TEXT_END - USER_FLAGS_OFFSET == 8);
+  const char* field = record + USER_FLAGS_OFFSET;
+  uint64_t word = word_at(field);
+  uint64_t ends = bytes_equal(word, 0x00) | bytes_equal(word, 0x03) | bytes_equal(word, 0x20);
+  size_t length = ends ? static_cast<size_t>(std::countr_zero(ends)) / 8 : 8;
+  unsigned low = 0;
+  if (length >= 2) low = hex_weight(static_cast<unsigned char>(field[length - 2])) * 16;
+  if (length >= 1) low += hex_weight(static_cast<unsigned char>(field[length - 1]));
+  return user_passed_over(low & 0xFF);
 }
 
 bool user_passed_over(uint32_t status_flags) {
@@ -56,31 +114,58 @@ int16_t user_security_level(const char* record) {
 
 namespace {
 
-// Copies the field's text as trim_text cleans it: cut at the first TAB,
-// trailing characters of code 20h and below removed. The text holds no NUL,
-// so its length is known and no terminator has to be searched for; every
-// record of the file comes through here.
-size_t copy_cleaned(const char* text, size_t length, char* out) {
+// The field's text as trim_text cleans it: cut at the first TAB, trailing
+// characters of code 20h and below removed. The text holds no NUL, so its
+// length is known and no terminator has to be searched for; every record of
+// the file comes through here.
+std::string_view cleaned(const char* text, size_t length) {
   if (const void* tab = std::memchr(text, '\t', length)) {
     length = static_cast<size_t>(static_cast<const char*>(tab) - text);
   }
   while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
-  std::memcpy(out, text, length);
-  out[length] = '\0';
-  return length;
+  return {text, length};
+}
+
+size_t copy_text(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  return text.size();
 }
 
 }  // namespace
 
-size_t user_name(const char* record, char* name) {
-  size_t length = user_text_length(record, USER_NAME_OFFSET, USER_NAME_LENGTH);
-  return copy_cleaned(record + USER_NAME_OFFSET, length, name);
+std::string_view user_name_text(const char* record) {
+  return cleaned(record + USER_NAME_OFFSET,
+                 user_text_length(record, USER_NAME_OFFSET, USER_NAME_LENGTH));
 }
 
-size_t user_counter(const char* record, size_t offset, char* text) {
+std::string_view user_counter_text(const char* record, size_t offset) {
   // A counter that fills its field runs on, but never past byte 545.
-  size_t length = user_text_length(record, offset, USER_COUNTER_MAX);
-  return copy_cleaned(record + offset, length, text);
+  return cleaned(record + offset, user_text_length(record, offset, USER_COUNTER_MAX));
+}
+
+int32_t user_counter_value(const char* record, size_t offset) {
+  // The decimal conversion in one pass over the stored bytes, with no
+  // search for the text's end first: ETX, NUL and the forced end stop it
+  // as any character that is no digit does. What cleaning cuts off changes
+  // the value only when a TAB comes within the leading white space: the
+  // cleaned text ends there, and gives 0.
+  const char* p = record + offset;
+  const char* end = record + USER_TEXT_END;
+  while (p < end && (*p == ' ' || (*p >= '\n' && *p <= '\r'))) ++p;
+  if (p == end || *p == '\t') return 0;
+  bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  uint32_t value = 0;  // unsigned arithmetic gives the wrap without overflow
+  for (; p < end && *p >= '0' && *p <= '9'; ++p)
+    value = value * 10 + static_cast<uint32_t>(*p - '0');
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+size_t user_name(const char* record, char* name) { return copy_text(user_name_text(record), name); }
+
+size_t user_counter(const char* record, size_t offset, char* text) {
+  return copy_text(user_counter_text(record, offset), text);
 }
 
 bool read_user_record(UserFileReader& reader, UserRecord& record) {

@@ -69,12 +69,19 @@ int32_t decimal_value(std::string_view text);
 size_t user_text_length(const char* record, size_t offset, size_t limit);
 uint32_t user_status_flags(const char* record);
 bool user_passed_over(uint32_t status_flags);
+// user_passed_over of the record's flags, without the whole flag value.
+bool user_record_passed_over(const char* record);
 int16_t user_security_level(const char* record);
-// Writes the cleaned name (at most 25 characters) to `name`, which holds
-// USER_NAME_LENGTH + 1 bytes; returns its length.
+// The cleaned name (at most 25 characters) and the cleaned counter text at
+// `offset`, as views into the record: a scan copies only what it keeps.
+std::string_view user_name_text(const char* record);
+std::string_view user_counter_text(const char* record, size_t offset);
+// decimal_value of user_counter_text, found without cleaning the text.
+int32_t user_counter_value(const char* record, size_t offset);
+// The same texts copied with a NUL after them. `name` holds
+// USER_NAME_LENGTH + 1 bytes, `text` USER_COUNTER_MAX + 1; each returns the
+// length.
 size_t user_name(const char* record, char* name);
-// Writes the cleaned counter text at `offset` to `text`, which holds
-// USER_COUNTER_MAX + 1 bytes; returns its length.
 size_t user_counter(const char* record, size_t offset, char* text);
 
 class UserFileReader;

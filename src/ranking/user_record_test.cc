@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,9 +182,105 @@ TEST(ReadUserRecord, FlagsMarkDeletedAndInactiveOnly) {
   }
 }
 
+// The value a pass compares is the decimal conversion of the cleaned
+// counter text; user_counter_value finds it without cleaning.
+TEST(UserCounterValue, IsTheValueOfTheCleanedText) {
+  struct Case {
+    std::string field;
+    int32_t value;
+  } cases[] = {
+      {"123", 123},
+      {"  5", 5},
+      {" \t5", 0},  // the TAB ends the text before the digit
+      {"\t5", 0},
+      {"\n\v\f\r5", 5},
+      {"5\t9", 5},
+      {"-\t5", 0},
+      {" -12 ", -12},
+      {"+7\x01", 7},
+      {"\x01"
+       "5",
+       0},
+      {"4294967301", 5},
+      {"", 0},
+      {" \n ", 0},
+  };
+  for (const Case& c : cases) {
+    std::string record = RecordBytes().posts(c.field).bytes();
+    EXPECT_EQ(user_counter_value(record.data(), USER_POSTS_OFFSET), c.value) << c.field;
+  }
+
+  // Fields of digits, signs, white space, controls, ETX and NUL; some fill
+  // their field and run on into the next.
+  static const char ALPHABET[] = "0123456789+- \t\n\v\f\r\x01\x02a\x85\x03";
+  static const size_t OFFSETS[] = {USER_LOGONS_OFFSET,         USER_MINUTES_OFFSET,
+                                   USER_POSTS_OFFSET,          USER_UPLOAD_BYTES_OFFSET,
+                                   USER_DOWNLOAD_BYTES_OFFSET, USER_CREDITS_OFFSET};
+  std::mt19937 random(11);
+  auto pick = [&random](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    RecordBytes bytes;
+    size_t offset = OFFSETS[pick(std::size(OFFSETS))];
+    std::string field;
+    for (size_t n = pick(pick(8) ? 12 : 170); n > 0; --n) {
+      field += pick(12) ? ALPHABET[pick(sizeof ALPHABET)] : '\0';  // sizeof counts the NUL
+    }
+    bytes.put(offset, field.substr(0, USER_RECORD_LENGTH - offset));
+    const std::string& record = bytes.bytes();
+    int32_t expected = decimal_value(user_counter_text(record.data(), offset));
+    ASSERT_EQ(user_counter_value(record.data(), offset), expected)
+        << "field at " << offset << ": " << testing::PrintToString(field);
+  }
+}
+
+// The word-at-a-time decoders against the byte-by-byte rule, on records of
+// random bytes drawn mostly from the characters that end or shape a text.
+TEST(UserRecordDecoders, AgreeWithTheByteByByteRule) {
+  static const char ALPHABET[] = "0123456789aAfFgG \x01\x03\x03\x80\xC1\xFF";
+  std::mt19937 random(5);
+  auto pick = [&random](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string record(USER_RECORD_LENGTH, '\x03');
+    // A run of text from a random place, ending anywhere.
+    size_t start = pick(USER_RECORD_LENGTH);
+    size_t length = pick(pick(4) ? 12 : 60);
+    for (size_t i = start; i < std::min(start + length, USER_RECORD_LENGTH); ++i) {
+      record[i] = pick(15) ? ALPHABET[pick(sizeof ALPHABET - 1)] : '\0';
+    }
+    // The flag field, often a full one.
+    for (size_t i = USER_FLAGS_OFFSET; i < USER_TEXT_END; ++i) {
+      if (pick(3)) record[i] = ALPHABET[pick(sizeof ALPHABET - 1)];
+      if (pick(2)) record[i] = "0000004100000001"[pick(16)];
+    }
+    if (pick(2)) record.replace(USER_NAME_OFFSET, 26, std::string(26, 'n'));
+
+    size_t offset = pick(2) ? start : pick(USER_RECORD_LENGTH);
+    size_t limit = pick(3) ? pick(40) : pick(USER_RECORD_LENGTH);
+    size_t expected = 0;
+    while (offset + expected < USER_TEXT_END && expected < limit &&
+           record[offset + expected] != '\0' && record[offset + expected] != '\x03') {
+      ++expected;
+    }
+    ASSERT_EQ(user_text_length(record.data(), offset, limit), expected)
+        << "offset " << offset << " limit " << limit << ": " << testing::PrintToString(record);
+
+    std::string flags = record.substr(USER_FLAGS_OFFSET, USER_TEXT_END - USER_FLAGS_OFFSET);
+    uint32_t value = hex_text_value(flags.substr(0, flags.find('\x03')));
+    ASSERT_EQ(user_status_flags(record.data()), value) << testing::PrintToString(flags);
+    ASSERT_EQ(user_record_passed_over(record.data()), user_passed_over(value))
+        << testing::PrintToString(flags);
+  }
+}
+
 TEST(UserFileReader, WholeRecordsOnlyNumberedFromOne) {
   ScratchDir dir;
-  for (size_t n : {0u, 1u, 63u, 64u, 65u, 200u}) {
+  constexpr size_t B = UserFileReader::BLOCK_RECORDS;  // records a read asks for
+  for (size_t n : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{200}, B - 1, B,
+                   B + 1, 2 * B + 3}) {
     for (size_t k : {0u, 1u, 833u}) {
       std::string bytes;
       for (size_t i = 1; i <= n; ++i) bytes += RecordBytes().name("U" + std::to_string(i)).bytes();
