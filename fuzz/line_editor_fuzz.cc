@@ -1,7 +1,8 @@
 // The line editor over arbitrary key streams, with and without ANSI, and any
 // maxlen (also above the 81 the editor supports). The keys come through the
 // real get_key, so the node services (Ctrl-P, Ctrl-U) and the screen pause
-// run inside it too, over a small NODE.DAB in the private directory.
+// run inside it too, over a small NODE.DAB in the private directory; the
+// messages they deliver go to its MSGS/ and are checked and removed.
 //
 // Input: maxlen (2 bytes), mode (2 bytes), term_flags, screen_rows,
 // caller_level, node_count, a switch byte (bit 0: the pause is
@@ -13,11 +14,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "door/keyboard.h"
+#include "door/node.h"
 #include "fuzz_support.h"
 #include "host/clock.h"
 #include "host/terminal.h"
@@ -62,8 +66,8 @@ class StreamKeys : public host::KeySource {
 StillClock still_clock;
 StreamKeys stream_keys;
 
-// Node 1 is this one; node 2 has a caller, node 3 waits, node 4 is in use and
-// does not want to be disturbed.
+// Node 1 is this one; node 2 has a caller, node 3 is idle (state 0), node 4
+// is in use and does not want to be disturbed.
 std::string node_file() {
   std::string bytes(15 * 4, '\0');
   auto put = [&](int node, uint8_t state, uint16_t user, uint16_t flags) {
@@ -80,11 +84,48 @@ std::string node_file() {
   return bytes;
 }
 
+// The messages the node services delivered (they go to MSGS/ under the
+// current directory): only to other nodes, each file a run of whole
+// messages, and the waiting flag set, under the record lock, for every node
+// in use that got one. Nothing else of NODE.DAB changes. Empties MSGS/.
+void check_deliveries() {
+  std::string before = node_file(), after;
+  FUZZ_CHECK(fuzz::read_file("NODE.DAB", after) && after.size() == before.size(),
+             "NODE.DAB of %zu bytes", after.size());
+  for (int node = 1; node <= 4; ++node) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MSGS/N%03d.MSG", node);
+    std::string text;
+    bool got = fuzz::read_file(name, text);
+    ::unlink(name);
+    FUZZ_CHECK(!got || node != 1, "a message to this node itself");
+    if (got) {
+      FUZZ_CHECK(
+          text.size() >= 3 && text.front() == '\a' && text.compare(text.size() - 2, 2, "\r\n") == 0,
+          "%s is not whole messages", name);
+    }
+    size_t flags = static_cast<size_t>((node - 1) * 15 + 8);
+    bool in_use = before[static_cast<size_t>((node - 1) * 15)] == 3;
+    char expected = before[flags];
+    if (got && in_use) expected = static_cast<char>(expected | (NF_MESSAGE_WAITING >> 8));
+    FUZZ_CHECK(after[flags] == expected, "node %d: flags byte %02x, expected %02x", node,
+               static_cast<unsigned char>(after[flags]), static_cast<unsigned char>(expected));
+    for (size_t i = static_cast<size_t>((node - 1) * 15); i < static_cast<size_t>(node * 15); ++i)
+      if (i != flags) FUZZ_CHECK(after[i] == before[i], "node %d: byte %zu changed", node, i % 15);
+  }
+  std::string listing;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("MSGS", ec))
+    listing += e.path().filename().string() + " ";
+  FUZZ_CHECK(listing.empty(), "left in MSGS: %s", listing.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::prepare_process(argc, argv);
   ::mkdir("USER", 0700);
+  ::mkdir("MSGS", 0700);
   std::string names = std::string("Sysop") + std::string(20, '\x03') + "\r\n" +
                       std::string("Caller Two") + std::string(15, '\x03') + "\r\n";
   fuzz::write_file("USER/NAME.DAT", names);
@@ -147,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(code == 0, "get_line ended the program with %d", code);
   }
+  check_deliveries();
   std::string listing = fuzz::directory_listing();
-  FUZZ_CHECK(listing == "NODE.DAB USER ", "left in the directory: %s", listing.c_str());
+  FUZZ_CHECK(listing == "MSGS NODE.DAB USER ", "left in the directory: %s", listing.c_str());
   return 0;
 }

@@ -108,16 +108,23 @@ struct Row {
   // Changes the standard board (files written before the run).
   std::function<void(TempBoard&)> prepare = [](TempBoard&) {};
   std::vector<std::string> args = {"/p", "USER.DAT", "BULL", "89"};
-  std::string keys;         // standard input; "" is /dev/null
-  std::string sbbsnode;     // "" is the board's node directory
-  std::string out;          // the whole standard output ...
-  std::string out_ends;     // ... or, when out is "", how it ends
+  std::string keys;      // standard input; "" is /dev/null
+  std::string sbbsnode;  // "" is the board's node directory
+  std::string out;       // the whole standard output ...
+  // ... or the whole output, given the board (for messages naming its paths)
+  std::function<std::string(const TempBoard&)> out_for;
+  std::string out_ends;              // ... or, when out is "", how it ends
   std::vector<std::string> out_has;  // texts that must appear in it, in this order
+  std::function<std::vector<std::string>(const TempBoard&)>
+      out_has_for;  // the same, given the board
+  std::string err;  // the whole standard error
   int exit_code = 0;
   std::set<std::string> may_change;  // paths below the board's root
   // What a changed file must hold afterwards.
   std::map<std::string, std::string> after;
-  std::vector<std::string> bulletin_has;  // texts that work/BULL.ASC must hold
+  std::string bulletin = "work/BULL.ASC";
+  std::vector<std::string> bulletin_has;  // texts that the bulletin must hold
+  std::vector<std::string> gone;          // paths that must not exist afterwards
 };
 
 const std::set<std::string> kBulletinFiles = {"work/BULL.ASC", "work/BULL.ANS"};
@@ -146,18 +153,23 @@ void run_row(const Row& row) {
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, row.exit_code);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, row.err);
   if (!row.out.empty()) {
     EXPECT_EQ(r.out, row.out);
   }
+  if (row.out_for) {
+    EXPECT_EQ(r.out, row.out_for(board));
+  }
   if (!row.out_ends.empty()) {
-    EXPECT_TRUE(r.out.size() >= row.out_ends.size() &&
-                r.out.compare(r.out.size() - row.out_ends.size(), row.out_ends.size(),
-                              row.out_ends) == 0)
+    EXPECT_TRUE(
+        r.out.size() >= row.out_ends.size() &&
+        r.out.compare(r.out.size() - row.out_ends.size(), row.out_ends.size(), row.out_ends) == 0)
         << "ends with: " << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
   }
   size_t at = 0;
-  for (const std::string& text : row.out_has) {
+  std::vector<std::string> has = row.out_has;
+  if (row.out_has_for) has = row.out_has_for(board);
+  for (const std::string& text : has) {
     size_t found = r.out.find(text, at);
     EXPECT_NE(found, std::string::npos) << "missing: " << text << "\nin: " << r.out.substr(0, 3000);
     if (found != std::string::npos) at = found + text.size();
@@ -175,10 +187,13 @@ void run_row(const Row& row) {
     }
   }
   for (const auto& [path, bytes] : row.after) EXPECT_EQ(board.read(path), bytes) << path;
-  std::string bulletin = board.read("work/BULL.ASC");
+  for (const std::string& path : row.gone)
+    EXPECT_FALSE(std::filesystem::exists(board.path(path))) << path << " still there";
+  std::string bulletin = board.read(row.bulletin);
   for (const std::string& text : row.bulletin_has)
-    EXPECT_NE(bulletin.find(text), std::string::npos) << "bulletin lacks: " << ::testing::PrintToString(text)
-                                                   << "\nbulletin: " << ::testing::PrintToString(bulletin);
+    EXPECT_NE(bulletin.find(text), std::string::npos)
+        << "bulletin lacks: " << ::testing::PrintToString(text)
+        << "\nbulletin: " << ::testing::PrintToString(bulletin);
 }
 
 // A rank line of the bulletin: the name (padded to the longest name + 1) and
@@ -223,7 +238,7 @@ TEST(BadInputE2e, UserFiles) {
       }
       b.write("work/USER.DAT", garbage);
     };
-    r.out_has = {kPostersStart + progress(1), progress(40) , kAnalysisDone, poster_passes(),
+    r.out_has = {kPostersStart + progress(1), progress(40), kAnalysisDone, poster_passes(),
                  kWriting};
     r.out_ends = kClosing;
     r.may_change = kBulletinFiles;
@@ -239,8 +254,8 @@ TEST(BadInputE2e, UserFiles) {
       board::User other = board::make_user("Small", "10", "5");
       b.write_users({full, other});
     };
-    r.out = kPostersStart + progress(1) + progress(2) + kAnalysisDone + poster_passes() +
-            kWriting + kClosing;
+    r.out = kPostersStart + progress(1) + progress(2) + kAnalysisDone + poster_passes() + kWriting +
+            kClosing;
     r.may_change = kBulletinFiles;
     // The value text is the 120 digits, cut to 12 in the line; its value wraps
     // to that of the low 32 bits and still places the user (ties and order
@@ -259,13 +274,13 @@ TEST(BadInputE2e, UserFiles) {
         return u;
       };
       b.write_users({
-          user("Gee", "0000004G"),      // 4 * 16 + 16 = 50h: inactive, passed over
-          user("Queue", "0000000Q"),    // Q weighs 10: 0Ah, counted
-          user("Blank", " 0000041"),    // a leading space ends the text: 0, counted
-          user("High", "0000000\x81"),  // 81h weighs 1: deleted, passed over
-          user("Shade", "0000000\xC1"), // C1h weighs 10: counted
-          user("Ctrl", "\x01\x02\x7f"), // 01h, 02h, 7Fh weigh 1, 2, 24: 138h, counted
-          user("Empty", ""),            // nothing: 0, counted
+          user("Gee", "0000004G"),       // 4 * 16 + 16 = 50h: inactive, passed over
+          user("Queue", "0000000Q"),     // Q weighs 10: 0Ah, counted
+          user("Blank", " 0000041"),     // a leading space ends the text: 0, counted
+          user("High", "0000000\x81"),   // 81h weighs 1: deleted, passed over
+          user("Shade", "0000000\xC1"),  // C1h weighs 10: counted
+          user("Ctrl", "\x01\x02\x7f"),  // 01h, 02h, 7Fh weigh 1, 2, 24: 138h, counted
+          user("Empty", ""),             // nothing: 0, counted
       });
     };
     r.out = kPostersStart + progress(1) + progress(2) + progress(3) + progress(4) + progress(5) +
@@ -337,6 +352,26 @@ TEST(BadInputE2e, XtrnDatCutAfterAnyLine) {
   }
 }
 
+// A drop file with three program names, cut after the count (line 32), among
+// the names or in the lines after them: the names and values it lacks are
+// empty or 0, and the run needs none of them.
+TEST(BadInputE2e, XtrnDatCutAmongProgramNames) {
+  const size_t all_lines = 44 + 3;
+  for (size_t n = 32; n < all_lines; ++n) {
+    Row r;
+    r.name = "XTRN.DAT with three programs, cut after " + std::to_string(n) + " lines";
+    r.prepare = [n](TempBoard& b) {
+      board::Xtrn x = standard_board().xtrn;
+      x.programs = {"Game One", "Game Two", "Game Three"};
+      x.line_limit = n;
+      b.write("node1/XTRN.DAT", x.text());
+    };
+    r.out = kThreeUsersRun;
+    r.may_change = kBulletinFiles;
+    run_row(r);
+  }
+}
+
 TEST(BadInputE2e, XtrnDatOddLines) {
   std::vector<Row> rows;
   {
@@ -372,7 +407,11 @@ TEST(BadInputE2e, XtrnDatOddLines) {
       x.set("control_dir", "../ctrl/" + std::string(200, 'z'));
       b.write("node1/XTRN.DAT", x.text());
     };
-    r.out_ends = "NODE.DAB\r\n";
+    // A line is read as at most 80 characters; the rest is the next line.
+    r.out_for = [](const TempBoard& b) {
+      return "\r\n\aError opening " + b.node_dir + "../ctrl/" + std::string(72, 'z') +
+             "NODE.DAB\r\n";
+    };
     r.exit_code = 1;
     rows.push_back(r);
   }
@@ -381,9 +420,9 @@ TEST(BadInputE2e, XtrnDatOddLines) {
     r.name = "non-numeric numbers give 0, and a negative screen size no pause";
     r.prepare = [](TempBoard& b) {
       board::Xtrn x = standard_board().xtrn;
-      for (const char* key : {"node_count", "this_node", "seconds_left", "caller_credits",
-                              "caller_level", "caller_number", "comm_port", "status_word_addr",
-                              "idle_flags"})
+      for (const char* key :
+           {"node_count", "this_node", "seconds_left", "caller_credits", "caller_level",
+            "caller_number", "comm_port", "status_word_addr", "idle_flags"})
         x.set(key, "many");
       x.set("screen_rows", "-1");  // 255 rows
       x.set("hex21", "zz");
@@ -414,9 +453,29 @@ TEST(BadInputE2e, XtrnDatOddLines) {
       std::filesystem::remove(b.path("node1/XTRN.DAT"));
       e2e::make_dir(b.path("node1/XTRN.DAT"));
     };
-    r.out_ends = "XTRN.DAT\n";
-    r.out_has = {"Can't open "};
+    r.out_for = [](const TempBoard& b) { return "Can't open " + b.node_dir + "XTRN.DAT\n"; };
     r.exit_code = 1;
+    rows.push_back(r);
+  }
+  {
+    Row r;
+    r.name = "INTRSBBS.DAT is a directory: not the file, so not read and not deleted";
+    r.prepare = [](TempBoard& b) { e2e::make_dir(b.path("node1/INTRSBBS.DAT")); };
+    r.out = kThreeUsersRun;
+    r.may_change = kBulletinFiles;
+    rows.push_back(r);
+  }
+  {
+    Row r;
+    r.name = "an INTRSBBS.DAT of binary bytes is read and consumed";
+    r.prepare = [](TempBoard& b) {
+      b.write("node1/INTRSBBS.DAT", std::string("\xff\x00\x1b[2J\x01"
+                                                "7",
+                                                8));
+    };
+    r.out = kThreeUsersRun;
+    r.may_change = plus(kBulletinFiles, {"node1/INTRSBBS.DAT"});
+    r.gone = {"node1/INTRSBBS.DAT"};
     rows.push_back(r);
   }
   for (const Row& r : rows) run_row(r);
@@ -481,7 +540,11 @@ TEST(BadInputE2e, TitleAndSequenceFiles) {
            {"empty", "", "1"},
            {"binary", std::string("\x00\x01\xff\xfe", 4), "1"},
            {"binary after a digit", std::string("5\x00\xff\x1b", 4), "6"},
-           {"a digit after a NUL", std::string("\x00" "3", 2), "1"}}) {
+           {"a digit after a NUL",
+            std::string("\x00"
+                        "3",
+                        2),
+            "1"}}) {
     Row r;
     r.name = "SEQUENCE.NUM " + what;
     std::string content = bytes;
@@ -491,9 +554,10 @@ TEST(BadInputE2e, TitleAndSequenceFiles) {
     r.after = {{"work/SEQUENCE.NUM", next}};
     if (next == "6") {
       r.out = kBanner + "\nConverting TITLES.TXT\nGenerating Vostrel Credit Mongers" +
-              "\nPassed Level = 89\nAnalyzing User #" + progress(1) + progress(2) +
-              progress(3) + skipped(3, "Carol", "95") + kAnalysisDone;
-      for (int k = 1; k <= 10; ++k) r.out += "\nBest Credit Monger #" + std::to_string(k) + " Found";
+              "\nPassed Level = 89\nAnalyzing User #" + progress(1) + progress(2) + progress(3) +
+              skipped(3, "Carol", "95") + kAnalysisDone;
+      for (int k = 1; k <= 10; ++k)
+        r.out += "\nBest Credit Monger #" + std::to_string(k) + " Found";
       r.out += kWriting + kClosing;
       r.may_change = plus(r.may_change, kBulletinFiles);
     } else {
@@ -534,10 +598,12 @@ TEST(BadInputE2e, ShortNodeFileAndNameIndex) {
     };
     r.args = {"/?"};
     r.keys = std::string(1, CTRL_U);
-    r.out_has = {"[Hit a key] ", "\n\nNode  1: Sysop at main menu locally\n",
+    r.out_has = {"[Hit a key] ",
+                 "\n\nNode  1: Sysop at main menu locally\n",
                  "\aError unlocking and reading NODE.DAB\r\n",
                  "\aError unlocking and reading NODE.DAB\r\n",
-                 "\aError unlocking and reading NODE.DAB\r\n", "No other active nodes.\r\n"};
+                 "\aError unlocking and reading NODE.DAB\r\n",
+                 "No other active nodes.\r\n"};
     rows.push_back(r);
   }
   {
@@ -577,13 +643,30 @@ TEST(BadInputE2e, ShortNodeFileAndNameIndex) {
   }
   {
     Row r;
+    r.name = "a node's message file is a directory: reported, and its flag left alone";
+    r.prepare = [small_screen](TempBoard& b) {
+      small_screen(b, "4");
+      e2e::make_dir(b.path("data/MSGS/N002.MSG"));
+    };
+    r.args = {"/?"};
+    r.keys = std::string(1, CTRL_P) + "2" + "Hello two\r";
+    r.out_has_for = [](const TempBoard& b) {
+      return std::vector<std::string>{
+          "\r\nNumber of node to send message to, All, or Quit [2]: ", "Message: ",
+          "Couldn't open " + b.node_dir + "../data/MSGS/N002.MSG for append\r\n"};
+    };
+    rows.push_back(r);
+  }
+  {
+    Row r;
     r.name = "NODE.DAB is a directory";
     r.prepare = [](TempBoard& b) {
       std::filesystem::remove(b.path("ctrl/NODE.DAB"));
       e2e::make_dir(b.path("ctrl/NODE.DAB"));
     };
-    r.out_has = {"\r\n\aError opening "};
-    r.out_ends = "NODE.DAB\r\n";
+    r.out_for = [](const TempBoard& b) {
+      return "\r\n\aError opening " + b.node_dir + "../ctrl/NODE.DAB\r\n";
+    };
     r.exit_code = 1;
     rows.push_back(r);
   }
@@ -594,8 +677,9 @@ TEST(BadInputE2e, ShortNodeFileAndNameIndex) {
       std::filesystem::remove(b.path("data/USER/NAME.DAT"));
       e2e::make_dir(b.path("data/USER/NAME.DAT"));
     };
-    r.out_has = {"\r\n\aError opening "};
-    r.out_ends = "USER/NAME.DAT\r\n";
+    r.out_for = [](const TempBoard& b) {
+      return "\r\n\aError opening " + b.node_dir + "../data/USER/NAME.DAT\r\n";
+    };
     r.exit_code = 1;
     rows.push_back(r);
   }
@@ -613,8 +697,9 @@ TEST(BadInputE2e, ArgumentsAndOutputNames) {
       std::filesystem::remove(b.path("work/USER.DAT"));
       e2e::make_dir(b.path("work/USER.DAT"));
     };
-    r.out = kPostersStart.substr(0, kPostersStart.size() - std::string("\nAnalyzing User #").size()) +
-            "\nError opening USER.DAT\n";
+    r.out =
+        kPostersStart.substr(0, kPostersStart.size() - std::string("\nAnalyzing User #").size()) +
+        "\nError opening USER.DAT\n";
     r.exit_code = 1;
     rows.push_back(r);
   }
@@ -634,6 +719,19 @@ TEST(BadInputE2e, ArgumentsAndOutputNames) {
   }
   {
     Row r;
+    r.name = "the rendition's name is a directory: the converter says so, the run goes on";
+    r.prepare = [](TempBoard& b) {
+      std::filesystem::remove(b.path("work/BULL.ANS"));
+      e2e::make_dir(b.path("work/BULL.ANS"));
+    };
+    r.out = kThreeUsersRun;
+    r.err = "msg2ans: cannot write BULL.ANS: Is a directory\n";
+    r.may_change = {"work/BULL.ASC"};
+    r.bulletin_has = {entry("Alice ", "30 ")};
+    rows.push_back(r);
+  }
+  {
+    Row r;
     r.name = "the output name's directory does not exist";
     r.args = {"/p", "USER.DAT", "nowhere/BULL", "89"};
     r.out = kPostersStart + progress(1) + progress(2) + progress(3) + skipped(3, "Carol", "95") +
@@ -648,8 +746,8 @@ TEST(BadInputE2e, ArgumentsAndOutputNames) {
     Row at;
     at.name = "a path of 127 characters is taken";
     at.args = {"/p", path127, "BULL", "89"};
-    at.out = kBanner + "\nConverting TITLES.TXT\nPassed Level = 89\nError opening " + path127 +
-             "\n";
+    at.out =
+        kBanner + "\nConverting TITLES.TXT\nPassed Level = 89\nError opening " + path127 + "\n";
     at.exit_code = 1;
     rows.push_back(at);
     Row over = at;
@@ -661,26 +759,50 @@ TEST(BadInputE2e, ArgumentsAndOutputNames) {
     out_over.name = "an output name of 128 characters is refused";
     out_over.args = {"/p", "USER.DAT", std::string(128, 'b'), "89"};
     rows.push_back(out_over);
+    Row out_at;
+    out_at.name = "an output name of 127 characters is taken";
+    const std::string out127(127, 'b');
+    out_at.args = {"/p", "USER.DAT", out127, "89"};
+    out_at.out = kPostersStart + progress(1) + progress(2) + progress(3) +
+                 skipped(3, "Carol", "95") + kAnalysisDone + poster_passes() +
+                 "\nWriting Bulletin to: " + out127 + ".ASC\nConverting " + out127 +
+                 ".asc to\n           " + out127 + ".ans" + kClosing;
+    out_at.exit_code = 0;
+    out_at.may_change = {"work/" + out127 + ".ASC", "work/" + out127 + ".ANS"};
+    out_at.bulletin = "work/" + out127 + ".ASC";
+    out_at.bulletin_has = {entry("Alice ", "30 "), entry("Bob  ", "20 ")};
+    rows.push_back(out_at);
   }
   for (const Row& r : rows) run_row(r);
 }
 
+// The node directory holds at most 44 characters, its closing separator
+// included (one is added when the value has none). Names that do not exist:
+// at the limit the program gets as far as looking for XTRN.DAT; over it, it
+// stops before, with the driver's own message.
 TEST(BadInputE2e, NodeDirectoryAtAndOverItsLimit) {
-  for (size_t length : {44u, 45u, 5000u}) {
+  const std::string too_long =
+      "\nSBBSNODE too long (at most 44 characters with the closing separator)\n";
+  auto dir = [](size_t length, bool closing) {
+    return "/" + std::string(length - (closing ? 2 : 1), 'n') + (closing ? "/" : "");
+  };
+  struct Case {
+    std::string value;
+    std::string out;
+  };
+  const Case cases[] = {
+      {dir(44, true), "Can't open " + dir(44, true) + "XTRN.DAT\n"},
+      {dir(43, false), "Can't open " + dir(43, false) + "/XTRN.DAT\n"},
+      {dir(44, false), too_long},
+      {dir(45, true), too_long},
+      {dir(5000, true), too_long},
+  };
+  for (const Case& c : cases) {
     Row r;
-    r.name = "SBBSNODE of " + std::to_string(length) + " characters";
-    r.prepare = [](TempBoard&) {};
-    // A name that does not exist: at the limit the program gets as far as
-    // looking for XTRN.DAT; over it, it stops before.
-    std::string value = "/" + std::string(length - 2, 'n') + "/";
-    r.sbbsnode = value;
-    if (length == 44) {
-      r.out = "Can't open " + value + "XTRN.DAT\n";
-    } else {
-      // The wording is the driver's; it names the variable and the limit.
-      r.out_has = {"\nSBBSNODE ", "44 characters"};
-      r.out_ends = "\n";
-    }
+    r.name = "SBBSNODE of " + std::to_string(c.value.size()) + " characters" +
+             (c.value.back() == '/' ? "" : " without a closing separator");
+    r.sbbsnode = c.value;
+    r.out = c.out;
     r.exit_code = 1;
     run_row(r);
   }

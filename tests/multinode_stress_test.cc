@@ -25,8 +25,8 @@ namespace {
 
 using e2e::caret;
 
-constexpr int kSenders = 16;   // nodes 2 to 17, all sending to node 1
-constexpr int kMessages = 4;   // messages each
+constexpr int kSenders = 16;  // nodes 2 to 17, all sending to node 1
+constexpr int kMessages = 4;  // messages each
 constexpr int kTarget = 1;
 constexpr size_t kRecord = 15;
 constexpr uint16_t kMessageWaiting = 0x0800;
@@ -263,11 +263,11 @@ const std::string kTitles =
 // Holds `path` under the whole-file lock another node's open takes (exclusive:
 // a writer) for `ms` milliseconds, in a child process; reports on `ready`
 // once it holds it.
-pid_t hold_file(const std::string& path, int ms, int ready) {
+pid_t hold_file(const std::string& path, int ms, int ready, int lock = LOCK_EX) {
   pid_t pid = ::fork();
   if (pid == 0) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(2);
+    if (fd < 0 || ::flock(fd, lock) != 0) _exit(2);
     char c = 'x';
     if (::write(ready, &c, 1) != 1) _exit(3);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -298,7 +298,8 @@ TEST(MultinodeStress, BulletinRunWhileAnotherNodeHoldsAFile) {
       e2e::BoardOptions o;
       o.xtrn.set("term", "N");
       e2e::TempBoard board(o);
-      board.write_users({board::make_user("Alice", "10", "30"), board::make_user("Bob", "20", "5")});
+      board.write_users(
+          {board::make_user("Alice", "10", "30"), board::make_user("Bob", "20", "5")});
       board.write("work/TITLES.TXT", kTitles);
       board.write("work/BULL.ASC", "the previous bulletin\r");
       std::string users = board.read("work/USER.DAT");
@@ -335,21 +336,66 @@ TEST(MultinodeStress, BulletinRunWhileAnotherNodeHoldsAFile) {
         EXPECT_NE(r.out.find(denied + "\nError opening USER.DAT\n"), std::string::npos) << r.out;
       } else if (file == "TITLES.TXT") {
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_NE(r.out.find(denied +
-                             "Error opening TITLES.TXT\r\n"
-                             "1hMake sure the file TITLES.TXT exist in the VOSTREL Directory."),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find(denied + "Error opening TITLES.TXT\r\n"
+                                "1hMake sure the file TITLES.TXT exist in the VOSTREL Directory."),
+            std::string::npos)
             << r.out;
       } else {
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_NE(r.out.find(denied +
-                             "\nError opening BULL.ASC\n\rShould be ok now."
-                             "Error Converting BULL.ASC to stream\r\n"),
+        EXPECT_NE(r.out.find(denied + "\nError opening BULL.ASC\n\rShould be ok now."
+                                      "Error Converting BULL.ASC to stream\r\n"),
                   std::string::npos)
             << r.out;
         EXPECT_FALSE(e2e::file_exists(board.work_dir + "BULL.ANS"));
       }
     }
+  }
+}
+
+// A /S run while another node reads SEQUENCE.NUM (the shared lock a reader
+// holds): reading it is no conflict, rewriting it is. When the reader lets
+// go, the collision line and then the file advanced; when it never does,
+// ACCESS DENIED, the open message with the name the file is opened by, exit
+// code 1, and the file as it was.
+TEST(MultinodeStress, SequentialRunWhileAnotherNodeReadsTheSequenceFile) {
+  for (bool lets_go : {true, false}) {
+    SCOPED_TRACE(lets_go ? "let go after 1.2 s" : "held");
+    e2e::BoardOptions o;
+    o.xtrn.set("term", "N");
+    e2e::TempBoard board(o);
+    board.write_users({board::make_user("Alice", "10", "30")});
+    board.write("work/TITLES.TXT", kTitles);
+    board.write("work/SEQUENCE.NUM", "3");
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    pid_t holder =
+        hold_file(board.work_dir + "SEQUENCE.NUM", lets_go ? 1200 : 6000, pipe_fds[1], LOCK_SH);
+    char c;
+    ASSERT_EQ(::read(pipe_fds[0], &c, 1), 1);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    e2e::RunResult r = e2e::run_vostrel(board, {"/s", "USER.DAT", "BULL", "89"});
+    ::kill(holder, SIGKILL);
+    wait_child(holder);
+    int count = 0;
+    if (lets_go) {
+      EXPECT_TRUE(collision_line(r.out, "sequence.num", count)) << r.out;
+      EXPECT_GE(count, 26);
+      EXPECT_LE(count, 50);
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_EQ(board.read("work/SEQUENCE.NUM"), "4");
+      EXPECT_NE(r.out.find("\nGenerating Vostrel Uploaders"), std::string::npos) << r.out;
+      EXPECT_NE(board.read("work/BULL.ASC").find("Alice"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("\nConverting TITLES.TXT\a\r\nNOPEN: ACCESS DENIED\r\n\a"
+                         "\nError opening sequence.num\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(board.read("work/SEQUENCE.NUM"), "3");
+    EXPECT_FALSE(e2e::file_exists(board.work_dir + "BULL.ASC"));
   }
 }
 
@@ -362,15 +408,16 @@ TEST(MultinodeStress, TwoSequentialRunsRaceOnTheSequenceFile) {
   e2e::TempBoard board(o);
   board.write_users({board::make_user("Alice", "10", "30")});
   board.write("work/TITLES.TXT", kTitles);
-  constexpr int kRounds = 12;
+  constexpr int kRounds = 40;
   int both_read_the_same = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     char start = static_cast<char>('1' + round % 6);
     board.write("work/SEQUENCE.NUM", std::string(1, start));
     e2e::RunResult results[2];
-    std::thread other(
-        [&] { results[1] = e2e::run_vostrel(board, {"/s", "USER.DAT", "SECOND", "89"}); });
+    std::thread other([&] {
+      results[1] = e2e::run_vostrel(board, {"/s", "USER.DAT", "SECOND", "89"});
+    });
     results[0] = e2e::run_vostrel(board, {"/s", "USER.DAT", "FIRST", "89"});
     other.join();
     for (const e2e::RunResult& r : results) EXPECT_EQ(r.exit_code, 0) << r.out;

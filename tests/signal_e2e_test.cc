@@ -3,13 +3,19 @@
 // output and the run goes on to a whole bulletin; a terminate or hang-up
 // request at any moment leaves the caller's terminal settings as they were
 // and no temporary file behind, and the bulletin either the old one or the
-// whole new one. (The same signals at a key wait are the keyboard tests'.)
+// whole new one; also when the signal goes to the whole process group, the
+// converter too, as a dropped line does. (The same signals at a key wait are
+// the keyboard tests'.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -104,14 +110,10 @@ struct SignalCase {
   int signal;
   bool twice;
   bool remote;  // a hang-up counts only on a remote session
+  bool group;   // to the whole process group, the converter too, as a dropped line does
 };
 
-TEST(SignalE2e, TerminateOrHangUpAtAnyMomentLeavesNothingBehind) {
-  const SignalCase cases[] = {
-      {"terminate", SIGTERM, false, false},
-      {"terminate twice", SIGTERM, true, false},
-      {"hang-up, remote session", SIGHUP, false, true},
-  };
+void signal_at_any_moment(const std::vector<SignalCase>& cases) {
   // The moments, in ms from the start, spread over a run of about a second.
   const int moments[] = {0, 5, 20, 60, 150, 300, 500, 800, 1200};
   int runs = 0, cut_short = 0;
@@ -128,16 +130,22 @@ TEST(SignalE2e, TerminateOrHangUpAtAnyMomentLeavesNothingBehind) {
       e2e::PtyRun run(pty_options(*board));
       ASSERT_TRUE(run.started());
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      ::kill(run.pid(), c.signal);
+      // The program leads its own session on the terminal: its process
+      // group has its number.
+      pid_t target = c.group ? -run.pid() : run.pid();
+      ::kill(target, c.signal);
       if (c.twice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ::kill(run.pid(), c.signal);
+        ::kill(target, c.signal);
       }
       int code = run.wait_exit(120000);
       // A signal that comes before the program has started (printed
       // nothing, touched nothing) ends it as it ends any process.
       if (code != 0) {
         EXPECT_EQ(run.output(), "");
+      } else if (c.signal == SIGHUP && !c.remote) {
+        // No line to lose: the run goes on to its end.
+        EXPECT_NE(run.output().find(kClosing), std::string::npos) << run.output();
       }
       ++runs;
       if (run.output().find(kClosing) == std::string::npos) ++cut_short;
@@ -152,8 +160,7 @@ TEST(SignalE2e, TerminateOrHangUpAtAnyMomentLeavesNothingBehind) {
         if (names == with_ans || names == without) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      EXPECT_TRUE(names == with_ans || names == without)
-          << ::testing::PrintToString(names);
+      EXPECT_TRUE(names == with_ans || names == without) << ::testing::PrintToString(names);
       std::string bulletin = board->read("work/BULL.ASC");
       EXPECT_TRUE(bulletin == kOldBulletin || whole_new_bulletin(bulletin))
           << ::testing::PrintToString(bulletin);
@@ -164,6 +171,184 @@ TEST(SignalE2e, TerminateOrHangUpAtAnyMomentLeavesNothingBehind) {
   }
   std::printf("[ info ] %d signalled runs, %d of them ended before the closing line\n", runs,
               cut_short);
+}
+
+TEST(SignalE2e, TerminateOrHangUpAtAnyMomentLeavesNothingBehind) {
+  signal_at_any_moment({
+      {"terminate", SIGTERM, false, false, false},
+      {"terminate twice", SIGTERM, true, false, false},
+      {"hang-up, remote session", SIGHUP, false, true, false},
+  });
+}
+
+TEST(SignalE2e, HangUpOfTheWholeGroupOrALocalOneLeavesNothingBehind) {
+  signal_at_any_moment({
+      {"hang-up, local session", SIGHUP, false, false, false},
+      {"hang-up of the group, remote session", SIGHUP, false, true, true},
+      {"terminate the group twice", SIGTERM, true, false, true},
+  });
+}
+
+// Starts the program as vostrel_options has it, its standard input and
+// output /dev/null (no terminal to read from), and returns at once.
+pid_t start_quietly(const e2e::RunOptions& o) {
+  std::vector<std::string> texts{o.program};
+  texts.insert(texts.end(), o.args.begin(), o.args.end());
+  std::string msg2ans_dir = std::filesystem::path(MSG2ANS_PATH).parent_path().string();
+  std::vector<std::string> env{"PATH=" + msg2ans_dir + ":" + o.path_tail};
+  for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
+  std::vector<char*> argv, envp;
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  for (std::string& t : env) envp.push_back(t.data());
+  envp.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    if (::chdir(o.cwd.c_str()) != 0) _exit(126);
+    ::execve(o.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The names in the notifications of `watch` read so far, each with its
+// mask, in order.
+std::vector<std::pair<std::string, uint32_t>> read_notifications(int watch) {
+  std::vector<std::pair<std::string, uint32_t>> seen;
+  alignas(inotify_event) char events[8192];
+  ssize_t n;
+  while ((n = ::read(watch, events, sizeof events)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      seen.emplace_back(e->len ? e->name : "", e->mask);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  return seen;
+}
+
+// A second terminate request ends the program at once, but not while the new
+// bulletin is being written beside the old one and put in its place: the
+// file beside must not stay behind. The first request comes when the title
+// file is read (it is only noted: no key wait follows), the second the moment the directory's
+// change notification tells that the file beside was created. The writer is
+// often through before the request arrives, so a hundred runs.
+TEST(SignalE2e, SecondTerminateWhileTheBulletinIsReplacedLeavesNoFileBeside) {
+  for (int runs = 0; runs < 100; ++runs) {
+    SCOPED_TRACE("run " + std::to_string(runs));
+    auto board = make_board(3000);
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, board->work_dir.c_str(), IN_CREATE | IN_OPEN), 0);
+    pid_t pid = start_quietly(e2e::vostrel_options(*board, {"/p", "USER.DAT", "BULL", "89"}));
+    ASSERT_GT(pid, 0);
+    bool titles_read = false, created = false;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!created && std::chrono::steady_clock::now() < deadline) {
+      // Spins rather than sleeps, so that the request follows at once.
+      bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      for (const auto& [name, mask] : read_notifications(watch)) {
+        // The title file is read once the program's handlers are in place.
+        if (!titles_read && (mask & IN_OPEN) && name == "TITLES.TXT" && !ended) {
+          ::kill(pid, SIGTERM);
+          titles_read = true;
+        }
+        if (titles_read && !created && (mask & IN_CREATE) && name.rfind(".BULL.ASC", 0) == 0) {
+          if (!ended) ::kill(pid, SIGTERM);
+          created = true;
+        }
+      }
+      if (ended) {
+        pid = -1;
+        break;
+      }
+    }
+    ::close(watch);
+    if (pid > 0) {
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(created) << "the file beside the bulletin never showed";
+
+    std::set<std::string> names;
+    const std::set<std::string> with_ans{"BULL.ANS", "BULL.ASC", "TITLES.TXT", "USER.DAT"};
+    const std::set<std::string> without{"BULL.ASC", "TITLES.TXT", "USER.DAT"};
+    for (int i = 0; i < 40; ++i) {
+      names = names_in(board->work_dir);
+      if (names == with_ans || names == without) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(names == with_ans || names == without) << ::testing::PrintToString(names);
+    std::string bulletin = board->read("work/BULL.ASC");
+    EXPECT_TRUE(bulletin == kOldBulletin || whole_new_bulletin(bulletin))
+        << ::testing::PrintToString(bulletin);
+  }
+}
+
+// The converter signalled while its temporary file exists, as a hang-up of
+// the caller's line signals the whole process group: the file must not stay
+// behind, and the rendition is then either absent or whole. A plain text
+// without codes is its own rendition. Large enough that writing and syncing
+// it takes a while, so that the temporary file is seen.
+TEST(SignalE2e, ConverterSignalledWhileWritingLeavesNoTemporaryFile) {
+  std::string text;
+  const std::string line = "A line of plain bulletin text, no codes in it\r\n";
+  while (text.size() < (24u << 20)) text += line;
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::string dir = e2e::make_temp_dir();
+    e2e::write_file(dir + "/IN.ASC", text);
+    bool seen = false;
+    // A few tries, for a machine so fast that the temporary file is gone
+    // before it is seen.
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+      std::filesystem::remove(dir + "/OUT.ANS");
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) _exit(120);
+        ::execl(MSG2ANS_PATH, "msg2ans", "IN.ASC", "OUT.ANS", static_cast<char*>(nullptr));
+        _exit(121);
+      }
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!seen && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : names_in(dir))
+          if (name.rfind(".OUT.ANS", 0) == 0) seen = true;
+        if (seen) {
+          ::kill(pid, signal_number);
+          break;
+        }
+        int status;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+          pid = -1;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (pid > 0) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        // The signal takes effect once the file is in place (unless the
+        // converter was through before it came).
+        if (seen) {
+          EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal_number) ||
+                      (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+              << status;
+        }
+      }
+    }
+    EXPECT_TRUE(seen) << "the temporary file never showed";
+    // The request came while the temporary file was there: it waited for the
+    // rename, so the whole rendition is in place and nothing else.
+    std::set<std::string> names = names_in(dir);
+    EXPECT_EQ(names, (std::set<std::string>{"IN.ASC", "OUT.ANS"}))
+        << ::testing::PrintToString(names);
+    EXPECT_TRUE(e2e::read_file(dir + "/OUT.ANS") == text) << "not the whole rendition";
+    e2e::remove_tree(dir);
+  }
 }
 
 }  // namespace

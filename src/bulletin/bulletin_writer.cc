@@ -8,6 +8,7 @@
 // keeps a second run on another node waiting until this one has finished.
 #include "bulletin/bulletin_writer.h"
 
+#include <optional>
 #include <string>
 
 #include "bulletin/bulletin_text.h"
@@ -16,6 +17,7 @@
 #include "driver/run_settings.h"
 #include "host/files.h"
 #include "host/spawn.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ class BulletinReplacement {
     created_here_ = !host::path_exists(path_);
     held_fd_ = nopen(path_, HOLD_BULLETIN);
     if (held_fd_ < 0) return false;
+    held_signals_.emplace();
     temp_fd_ = host::create_temp_beside(path_, temp_path_);
     if (temp_fd_ < 0) temp_path_.clear();
     return temp_fd_ >= 0;
@@ -72,19 +75,29 @@ class BulletinReplacement {
   int temp_fd_ = -1;
   std::string temp_path_;
   bool created_here_ = false;
+  // A second terminate request ends the program at once; it waits while the
+  // file beside exists (given back last, after the destructor's cleanup).
+  std::optional<host::SignalsHeldBack> held_signals_;
 };
 
-// Returns true when the bulletin is complete and closed.
+// Returns true when the bulletin is complete and closed. The messages come
+// once the replacement is over, so that a screen pause they may bring waits
+// with the signals as usual.
 bool write_bulletin_file() {
   const char* path = run.bulletin_path.c_str();
-  BulletinReplacement file(run.bulletin_path);
-  if (!file.open()) {
+  bool opened = false, written = false;
+  {
+    BulletinReplacement file(run.bulletin_path);
+    opened = file.open();
+    written = opened && file.write(bulletin_text()) && file.commit();
+  }
+  if (!opened) {
     out_printf("\n\x01h\x01rError opening %s\n", path);
     out_printf("\rShould be ok now.");
     out_printf("Error Converting %s to stream\r\n", path);
     return false;
   }
-  if (!file.write(bulletin_text()) || !file.commit()) {
+  if (!written) {
     out_printf("\n\x01h\x01rError writing %s\n", path);
     return false;
   }

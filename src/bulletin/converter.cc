@@ -7,6 +7,7 @@
 
 #include "bulletin/ansi_rendition.h"
 #include "host/files.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -34,8 +35,11 @@ bool read_whole_file(const std::string& path, std::string& text) {
 }
 
 // The output appears whole or not at all: it is written beside its place and
-// renamed over it once complete.
+// renamed over it once complete. A hang-up or terminate request (a BBS that
+// drops the line signals the whole process group) waits until the temporary
+// file is gone, renamed or removed.
 bool replace_file(const std::string& path, const std::string& text) {
+  host::SignalsHeldBack hold;
   std::string temp_path;
   int fd = host::create_temp_beside(path, temp_path);
   if (fd < 0) {
