@@ -148,7 +148,19 @@ size_t keep_run_line_state(const char* text, size_t length, bool& pause) {
   size_t i = 0;
   while (i < length) {
     char c = text[i];
-    if (!is_control[static_cast<unsigned char>(c)]) {
+    bool plain = !is_control[static_cast<unsigned char>(c)];
+    if (plain && line_count != full) {
+      // Plain characters change no count, so no pause comes among them: a
+      // tight loop over the run, with the line text starting over where it
+      // is full. Only the first of them can find the line empty.
+      if (line_length == 0) starts_line = true;
+      do {
+        if (line_length >= LINE_TEXT_SIZE) line_length = 0;
+        line[line_length++] = text[i++];
+      } while (i < length && !is_control[static_cast<unsigned char>(text[i])]);
+      continue;
+    }
+    if (plain) {
       if (line_length == 0) starts_line = true;
       if (line_length >= LINE_TEXT_SIZE) line_length = 0;
       line[line_length++] = c;
