@@ -353,4 +353,34 @@ int PtyRun::wait_exit(int timeout_ms) {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+BoardOptions many_nodes(int count, const std::string& screen_rows) {
+  BoardOptions o;
+  o.nodes.clear();
+  o.names.clear();
+  for (int n = 1; n <= count; ++n) {
+    board::Node node;
+    node.state = 3;
+    node.user_number = static_cast<uint16_t>(n);
+    o.nodes.push_back(node);
+    o.names.push_back("Caller " + std::to_string(n));
+  }
+  o.xtrn.set("term", "N");
+  o.xtrn.set("node_count", std::to_string(count));
+  o.xtrn.set("screen_rows", screen_rows);
+  o.write_xtrn = false;
+  return o;
+}
+
+std::unique_ptr<PtyRun> start_node(const TempBoard& board, const BoardOptions& o, int n) {
+  board::Xtrn xtrn = o.xtrn;
+  xtrn.set("this_node", std::to_string(n));
+  xtrn.set("caller_name", "Caller " + std::to_string(n));
+  std::string node_dir = board.root + "/node" + std::to_string(n) + "/";
+  write_file(node_dir + "XTRN.DAT", xtrn.text());
+  PtyRun::Options options;
+  options.run = vostrel_options(board, {"/?"});
+  options.run.env = {{"SBBSNODE", node_dir}};
+  return std::make_unique<PtyRun>(options);
+}
+
 }  // namespace e2e

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -141,6 +142,14 @@ class PtyRun {
   termios before_{};
   termios after_{};
 };
+
+// A board of `count` nodes, every one in use, node n by user n ("Caller n");
+// a plain terminal of `screen_rows` rows, so that the usage text of /? stops
+// at a pause where the keys are read. Each node's XTRN.DAT is start_node's.
+BoardOptions many_nodes(int count, const std::string& screen_rows);
+
+// Starts the program with /? on node n of a many_nodes board.
+std::unique_ptr<PtyRun> start_node(const TempBoard& board, const BoardOptions& o, int n);
 
 }  // namespace e2e
 

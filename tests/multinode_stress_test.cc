@@ -44,40 +44,6 @@ std::string message_text(int from, int number) {
                "^Aw^Ah^A4" + typed_line(from, number) + "^An\r\n");
 }
 
-// Every node in use, node n by user n; a plain terminal of twelve rows, so
-// that the usage text of /? stops at a pause where the keys are read.
-e2e::BoardOptions many_nodes(int count) {
-  e2e::BoardOptions o;
-  o.nodes.clear();
-  o.names.clear();
-  for (int n = 1; n <= count; ++n) {
-    board::Node node;
-    node.state = 3;
-    node.user_number = static_cast<uint16_t>(n);
-    o.nodes.push_back(node);
-    o.names.push_back("Caller " + std::to_string(n));
-  }
-  o.xtrn.set("term", "N");
-  o.xtrn.set("node_count", std::to_string(count));
-  o.xtrn.set("screen_rows", "12");
-  o.write_xtrn = false;
-  return o;
-}
-
-// Starts the program on node n of `board` and waits for its first pause.
-std::unique_ptr<e2e::PtyRun> start_node(const e2e::TempBoard& board, const e2e::BoardOptions& o,
-                                        int n) {
-  board::Xtrn xtrn = o.xtrn;
-  xtrn.set("this_node", std::to_string(n));
-  xtrn.set("caller_name", "Caller " + std::to_string(n));
-  std::string node_dir = board.root + "/node" + std::to_string(n) + "/";
-  e2e::write_file(node_dir + "XTRN.DAT", xtrn.text());
-  e2e::PtyRun::Options options;
-  options.run = e2e::vostrel_options(board, {"/?"});
-  options.run.env = {{"SBBSNODE", node_dir}};
-  return std::make_unique<e2e::PtyRun>(options);
-}
-
 uint16_t flags_of(const std::string& nodes, int n) {
   return static_cast<uint16_t>(static_cast<uint8_t>(nodes[(n - 1) * kRecord + 7]) |
                                static_cast<uint8_t>(nodes[(n - 1) * kRecord + 8]) << 8);
@@ -172,13 +138,13 @@ int wait_child(pid_t pid) {
 // must arrive whole and once, and the flag must be set after the last one.
 TEST(MultinodeStress, SixteenNodesMessageOneNodeWhileOthersUpdateItsRecord) {
   const int nodes = kSenders + 1;
-  e2e::BoardOptions o = many_nodes(nodes);
+  e2e::BoardOptions o = e2e::many_nodes(nodes, "12");
   e2e::TempBoard board(o);
   const std::string node_file = board.ctrl_dir + "NODE.DAB";
   std::string before = e2e::read_file(node_file);
 
   std::vector<std::unique_ptr<e2e::PtyRun>> runs;
-  for (int n = 2; n <= nodes; ++n) runs.push_back(start_node(board, o, n));
+  for (int n = 2; n <= nodes; ++n) runs.push_back(e2e::start_node(board, o, n));
   for (auto& run : runs) ASSERT_TRUE(run->wait_for("[Hit a key] ", 20000)) << run->output();
 
   constexpr int kCounters = 16, kReaders = 4;

@@ -39,34 +39,11 @@ std::string typed_line(int from, int round) {
 }
 
 TEST(NodeStress, EightNodesMessagingAllAtOnceLoseNothing) {
-  e2e::BoardOptions o;
-  o.nodes.clear();
-  o.names.clear();
-  for (int n = 1; n <= kNodes; ++n) {
-    board::Node node;
-    node.state = 3;
-    node.user_number = static_cast<uint16_t>(n);
-    o.nodes.push_back(node);
-    o.names.push_back("Caller " + std::to_string(n));
-  }
-  o.xtrn.set("term", "N");
-  o.xtrn.set("node_count", std::to_string(kNodes));
-  o.xtrn.set("screen_rows", "16");
-  o.write_xtrn = false;
+  e2e::BoardOptions o = e2e::many_nodes(kNodes, "16");
   e2e::TempBoard board(o);
 
   std::vector<std::unique_ptr<e2e::PtyRun>> runs;
-  for (int n = 1; n <= kNodes; ++n) {
-    board::Xtrn xtrn = o.xtrn;
-    xtrn.set("this_node", std::to_string(n));
-    xtrn.set("caller_name", "Caller " + std::to_string(n));
-    std::string node_dir = board.root + "/node" + std::to_string(n) + "/";
-    e2e::write_file(node_dir + "XTRN.DAT", xtrn.text());
-    e2e::PtyRun::Options options;
-    options.run = e2e::vostrel_options(board, {"/?"});
-    options.run.env = {{"SBBSNODE", node_dir}};
-    runs.push_back(std::make_unique<e2e::PtyRun>(options));
-  }
+  for (int n = 1; n <= kNodes; ++n) runs.push_back(e2e::start_node(board, o, n));
   for (auto& run : runs) ASSERT_TRUE(run->wait_for("[Hit a key] ")) << run->output();
 
   auto start = std::chrono::steady_clock::now();
@@ -125,21 +102,8 @@ TEST(NodeStress, EightNodesMessagingAllAtOnceLoseNothing) {
 TEST(NodeStress, ReceiverUpdatesUnderItsLockAreNeverLost) {
   constexpr int kSenders = 4;
   constexpr int kMessages = 15;
-  e2e::BoardOptions o;
-  o.nodes.clear();
-  o.names.clear();
-  for (int n = 1; n <= kSenders + 1; ++n) {
-    board::Node node;
-    node.state = 3;
-    node.user_number = static_cast<uint16_t>(n);
-    node.activity_arg = 0x1234;
-    o.nodes.push_back(node);
-    o.names.push_back("Caller " + std::to_string(n));
-  }
-  o.xtrn.set("term", "N");
-  o.xtrn.set("node_count", std::to_string(kSenders + 1));
-  o.xtrn.set("screen_rows", "16");
-  o.write_xtrn = false;
+  e2e::BoardOptions o = e2e::many_nodes(kSenders + 1, "16");
+  for (board::Node& node : o.nodes) node.activity_arg = 0x1234;
   e2e::TempBoard board(o);
 
   auto one_node_text = [](int from, int m) {
@@ -155,17 +119,7 @@ TEST(NodeStress, ReceiverUpdatesUnderItsLockAreNeverLost) {
     for (int m = 0; m < kMessages; ++m) total += one_node_text(from, m).size();
 
   std::vector<std::unique_ptr<e2e::PtyRun>> runs;
-  for (int n = 2; n <= kSenders + 1; ++n) {
-    board::Xtrn xtrn = o.xtrn;
-    xtrn.set("this_node", std::to_string(n));
-    xtrn.set("caller_name", "Caller " + std::to_string(n));
-    std::string node_dir = board.root + "/node" + std::to_string(n) + "/";
-    e2e::write_file(node_dir + "XTRN.DAT", xtrn.text());
-    e2e::PtyRun::Options options;
-    options.run = e2e::vostrel_options(board, {"/?"});
-    options.run.env = {{"SBBSNODE", node_dir}};
-    runs.push_back(std::make_unique<e2e::PtyRun>(options));
-  }
+  for (int n = 2; n <= kSenders + 1; ++n) runs.push_back(e2e::start_node(board, o, n));
   for (auto& run : runs) ASSERT_TRUE(run->wait_for("[Hit a key] ")) << run->output();
 
   const std::string node_path = board.ctrl_dir + "NODE.DAB";

@@ -84,6 +84,28 @@ bool whole_new_bulletin(const std::string& bulletin) {
          !bulletin.empty() && bulletin.back() == '\r';
 }
 
+// What a signalled run leaves in the work directory: the files it began with
+// and the bulletin, either the old one or the whole new one, with or without
+// its rendition (which comes only with a whole new bulletin); nothing else. A
+// converter that the program started may still be finishing.
+void expect_nothing_left_behind(const e2e::TempBoard& board) {
+  std::set<std::string> names;
+  const std::set<std::string> with_ans{"BULL.ANS", "BULL.ASC", "TITLES.TXT", "USER.DAT"};
+  const std::set<std::string> without{"BULL.ASC", "TITLES.TXT", "USER.DAT"};
+  for (int i = 0; i < 40; ++i) {
+    names = names_in(board.work_dir);
+    if (names == with_ans || names == without) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(names == with_ans || names == without) << ::testing::PrintToString(names);
+  std::string bulletin = board.read("work/BULL.ASC");
+  EXPECT_TRUE(bulletin == kOldBulletin || whole_new_bulletin(bulletin))
+      << ::testing::PrintToString(bulletin);
+  if (names == with_ans) {
+    EXPECT_TRUE(whole_new_bulletin(bulletin));
+  }
+}
+
 TEST(SignalE2e, BreakDuringTheOutputOnlySilencesIt) {
   auto board = make_board(400000);
   e2e::PtyRun run(pty_options(*board));
@@ -151,22 +173,7 @@ void signal_at_any_moment(const std::vector<SignalCase>& cases) {
       if (run.output().find(kClosing) == std::string::npos) ++cut_short;
       EXPECT_TRUE(same_settings(run.settings_before(), run.settings_after()));
 
-      // A converter that the program started may still be finishing.
-      std::set<std::string> names;
-      const std::set<std::string> with_ans{"BULL.ANS", "BULL.ASC", "TITLES.TXT", "USER.DAT"};
-      const std::set<std::string> without{"BULL.ASC", "TITLES.TXT", "USER.DAT"};
-      for (int i = 0; i < 40; ++i) {
-        names = names_in(board->work_dir);
-        if (names == with_ans || names == without) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      EXPECT_TRUE(names == with_ans || names == without) << ::testing::PrintToString(names);
-      std::string bulletin = board->read("work/BULL.ASC");
-      EXPECT_TRUE(bulletin == kOldBulletin || whole_new_bulletin(bulletin))
-          << ::testing::PrintToString(bulletin);
-      if (names == with_ans) {
-        EXPECT_TRUE(whole_new_bulletin(bulletin));
-      }
+      expect_nothing_left_behind(*board);
     }
   }
   std::printf("[ info ] %d signalled runs, %d of them ended before the closing line\n", runs,
@@ -273,18 +280,7 @@ TEST(SignalE2e, SecondTerminateWhileTheBulletinIsReplacedLeavesNoFileBeside) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(created) << "the file beside the bulletin never showed";
 
-    std::set<std::string> names;
-    const std::set<std::string> with_ans{"BULL.ANS", "BULL.ASC", "TITLES.TXT", "USER.DAT"};
-    const std::set<std::string> without{"BULL.ASC", "TITLES.TXT", "USER.DAT"};
-    for (int i = 0; i < 40; ++i) {
-      names = names_in(board->work_dir);
-      if (names == with_ans || names == without) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(names == with_ans || names == without) << ::testing::PrintToString(names);
-    std::string bulletin = board->read("work/BULL.ASC");
-    EXPECT_TRUE(bulletin == kOldBulletin || whole_new_bulletin(bulletin))
-        << ::testing::PrintToString(bulletin);
+    expect_nothing_left_behind(*board);
   }
 }
 
