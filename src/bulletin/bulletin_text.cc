@@ -48,7 +48,7 @@ void bound(std::string& text) {
 }
 
 // The title, indented so that its visible characters sit around the centre.
-std::string title_indent_line() {
+std::string title_indent() {
   trim_text(run.bulletin_title);
   long v = static_cast<long>(visible_length(run.bulletin_title));
   long spaces = CENTRE - v / 2;
@@ -103,7 +103,7 @@ std::string bulletin_text() {
                 "\n%.2s                               The Vostrel %.2sV %.2s%s.%s%s \x01r%s\r\n",
                 name_codes, titles.value_codes.c_str(), name_codes, version_major, version_minor,
                 version_revision, version_suffix);
-  append_format(out, "\n%s", title_indent_line().c_str());
+  append_format(out, "\n%s", title_indent().c_str());
 
   const LeaderList& leaders = ranking.leaders;
   std::string model_line = leaders.entries[0].name + titles.name_codes + titles.unit_codes +

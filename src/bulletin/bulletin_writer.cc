@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bulletin/bulletin_text.h"
 #include "door/door.h"
@@ -104,10 +105,13 @@ bool write_bulletin_file() {
   return true;
 }
 
-// msg2ans makes outfile.ANS; what it does or prints is its own affair.
+// msg2ans makes outfile.ANS; what it does or prints is its own affair. The
+// command "msg2ans outfile.ASC outfile.ANS" goes to it as an argument vector,
+// with no shell between, so that no character of outfile can change what runs.
 void convert_bulletin() {
   if (console.sink) console.sink->flush();
-  host::run_program("msg2ans", {run.bulletin_path, run.outfile + ".ANS"});
+  const std::vector<std::string> converter_command = {run.bulletin_path, run.outfile + ".ANS"};
+  host::run_program("msg2ans", converter_command);
   out_printf("\nConverting %s.asc to\n           %s.ans", run.outfile.c_str(), run.outfile.c_str());
 }
 
