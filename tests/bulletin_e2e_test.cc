@@ -381,16 +381,20 @@ TEST_F(BulletinE2e, MissingConverterStillReportsTheConversion) {
 }
 
 TEST_F(BulletinE2e, ConverterIsFoundBesideTheProgramNeverInTheCurrentDirectory) {
-  // A decoy in the current directory, which PATH names twice ("" and ".").
-  e2e::write_file(board.path("work/msg2ans"), "#!/bin/sh\necho decoy > decoy.ANS\n");
-  ::chmod(board.path("work/msg2ans").c_str(), 0755);
+  // Decoys in the current directory, which PATH names as "", ".", "./", "./."
+  // and "../work", and in a directory below it that a relative entry names:
+  // every PATH entry that is not absolute depends on where the program runs.
+  for (const char* decoy : {"work/msg2ans", "work/sub/msg2ans"}) {
+    e2e::write_file(board.path(decoy), "#!/bin/sh\necho decoy > decoy.ANS\n");
+    ::chmod(board.path(decoy).c_str(), 0755);
+  }
   std::string alone = e2e::make_temp_dir();
   e2e::write_file(alone + "/vostrel", e2e::read_file(VOSTREL_PATH));
   ::chmod((alone + "/vostrel").c_str(), 0755);
   e2e::RunOptions o = e2e::vostrel_options(board, {"/p", "USER.DAT", "bull", "89"});
   o.program = alone + "/vostrel";
   o.msg2ans_on_path = false;
-  o.path_tail = ":.:/usr/bin:/bin";
+  o.path_tail = ":.:./:./.:../work:sub:/usr/bin:/bin";
   e2e::RunResult none = e2e::run_program(o);
   EXPECT_EQ(none.exit_code, 0);
   EXPECT_EQ(none.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));

@@ -39,8 +39,10 @@ std::string find_program(const std::string& name) {
     while (pos <= list.size()) {
       size_t colon = list.find(':', pos);
       std::string dir = list.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
-      // An empty entry or "." would mean the current directory, which is never searched.
-      if (!dir.empty() && dir != ".") {
+      // The current directory is never searched: not by an empty entry or
+      // ".", nor by any other entry that is not absolute ("./", "../x",
+      // "bin"), since each of those depends on where the program runs.
+      if (!dir.empty() && dir.front() == '/') {
         std::string candidate = dir + "/" + name;
         if (is_executable_file(candidate)) return candidate;
       }
