@@ -50,9 +50,15 @@ std::string find_entry(const std::string& directory, const std::string& name) {
 int open_flags_for(const OpenFlags& flags) {
   int o = O_CLOEXEC;
   switch (flags.access) {
-    case Access::kReadOnly: o |= O_RDONLY; break;
-    case Access::kWriteOnly: o |= O_WRONLY; break;
-    case Access::kReadWrite: o |= O_RDWR; break;
+    case Access::kReadOnly:
+      o |= O_RDONLY;
+      break;
+    case Access::kWriteOnly:
+      o |= O_WRONLY;
+      break;
+    case Access::kReadWrite:
+      o |= O_RDWR;
+      break;
   }
   if (flags.create) o |= O_CREAT;
   if (flags.append) o |= O_APPEND;

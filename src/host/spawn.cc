@@ -38,7 +38,8 @@ std::string find_program(const std::string& name) {
     size_t pos = 0;
     while (pos <= list.size()) {
       size_t colon = list.find(':', pos);
-      std::string dir = list.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+      std::string dir =
+          list.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
       // The current directory is never searched: not by an empty entry or
       // ".", nor by any other entry that is not absolute ("./", "../x",
       // "bin"), since each of those depends on where the program runs.
@@ -73,4 +74,3 @@ int run_program(const std::string& name, const std::vector<std::string>& args) {
 }
 
 }  // namespace host
-
