@@ -127,18 +127,31 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return p;
 }
 
-// In the child: chdir, exec; never returns.
-[[noreturn]] void exec_child(const RunOptions& o) {
-  if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) _exit(126);
-  std::vector<std::string> argv_texts{o.program};
-  argv_texts.insert(argv_texts.end(), o.args.begin(), o.args.end());
-  std::vector<std::string> env_texts = environment_of(o);
-  std::vector<char*> argv = pointers(argv_texts);
-  std::vector<char*> envp = pointers(env_texts);
-  ::signal(SIGPIPE, SIG_DFL);
-  ::execve(o.program.c_str(), argv.data(), envp.data());
-  _exit(127);
-}
+// The program, arguments and environment of a run, made before the fork: a
+// child of a process with other threads (the tests run programs from several
+// at once) may call only async-signal-safe functions, so no allocation there.
+class ExecImage {
+ public:
+  explicit ExecImage(const RunOptions& o)
+      : options_(o), argv_texts_{o.program}, env_texts_(environment_of(o)) {
+    argv_texts_.insert(argv_texts_.end(), o.args.begin(), o.args.end());
+    argv_ = pointers(argv_texts_);
+    envp_ = pointers(env_texts_);
+  }
+
+  // In the child: chdir, exec; never returns.
+  [[noreturn]] void exec() const {
+    if (!options_.cwd.empty() && ::chdir(options_.cwd.c_str()) != 0) _exit(126);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execve(options_.program.c_str(), argv_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  const RunOptions& options_;
+  std::vector<std::string> argv_texts_, env_texts_;
+  std::vector<char*> argv_, envp_;
+};
 
 int64_t now_ms() {
   using namespace std::chrono;
@@ -154,21 +167,25 @@ void decode_status(int status, RunResult& r) {
 
 RunResult run_program(const RunOptions& o) {
   RunResult r;
+  // Close-on-exec, so that a run started at the same time from another
+  // thread does not inherit this run's pipes and keep them open.
   int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe");
-  if (o.stdin_bytes && ::pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
+  if (o.stdin_bytes && ::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int null_in = o.stdin_bytes ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ExecImage image(o);
   ::signal(SIGPIPE, SIG_IGN);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    int in = o.stdin_bytes ? in_pipe[0] : ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
+    // dup2 leaves the new descriptors open across exec; the rest close there.
+    ::dup2(o.stdin_bytes ? in_pipe[0] : null_in, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1], in})
-      if (fd > 2) ::close(fd);
-    exec_child(o);
+    image.exec();
   }
+  if (null_in >= 0) ::close(null_in);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   int in_fd = -1;
@@ -264,6 +281,7 @@ PtyRun::PtyRun(const Options& o) {
   ws.ws_col = o.cols;
   ::ioctl(slave_, TIOCSWINSZ, &ws);
   ::tcgetattr(slave_, &before_);
+  ExecImage image(o.run);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -277,7 +295,7 @@ PtyRun::PtyRun(const Options& o) {
     if (fd > 2) ::close(fd);
     ::close(master_);
     ::close(slave_);
-    exec_child(o.run);
+    image.exec();
   }
 }
 
