@@ -18,7 +18,6 @@
 #include "driver/run_settings.h"
 #include "host/files.h"
 #include "host/spawn.h"
-#include "host/terminal.h"
 
 namespace {
 
@@ -35,9 +34,9 @@ class BulletinReplacement {
   BulletinReplacement(const BulletinReplacement&) = delete;
   BulletinReplacement& operator=(const BulletinReplacement&) = delete;
 
+  // beside_ goes after this, so that the signals stay held until the file
+  // beside and an empty bulletin of this run's making are both gone.
   ~BulletinReplacement() {
-    if (temp_fd_ >= 0) host::close_fd(temp_fd_);
-    if (!temp_path_.empty()) host::remove_file(temp_path_);
     if (held_fd_ >= 0) {
       // A bulletin that only this run's share brought into being goes again.
       if (created_here_ && host::fd_size(held_fd_) == 0) host::remove_file(path_);
@@ -49,23 +48,17 @@ class BulletinReplacement {
     created_here_ = !host::path_exists(path_);
     held_fd_ = nopen(path_, HOLD_BULLETIN);
     if (held_fd_ < 0) return false;
-    held_signals_.emplace();
-    temp_fd_ = host::create_temp_beside(path_, temp_path_);
-    if (temp_fd_ < 0) temp_path_.clear();
-    return temp_fd_ >= 0;
+    // Only once the share is held: waiting for it may bring a screen pause,
+    // whose key wait must see a hang-up or terminate request.
+    beside_.emplace(path_);
+    return beside_->created();
   }
 
-  bool write(const std::string& text) {
-    return host::write_fd(temp_fd_, text.data(), text.size()) == static_cast<long>(text.size());
-  }
+  bool write(const std::string& text) { return beside_->write(text); }
 
   // Puts the new text in the bulletin's place.
   bool commit() {
-    int fd = temp_fd_;
-    temp_fd_ = -1;
-    if (!host::sync_and_close_fd(fd)) return false;
-    if (!host::rename_file(temp_path_, path_)) return false;
-    temp_path_.clear();
+    if (!beside_->commit()) return false;
     created_here_ = false;
     return true;
   }
@@ -73,12 +66,8 @@ class BulletinReplacement {
  private:
   std::string path_;
   int held_fd_ = -1;
-  int temp_fd_ = -1;
-  std::string temp_path_;
   bool created_here_ = false;
-  // A second terminate request ends the program at once; it waits while the
-  // file beside exists (given back last, after the destructor's cleanup).
-  std::optional<host::SignalsHeldBack> held_signals_;
+  std::optional<host::FileBeside> beside_;
 };
 
 // Returns true when the bulletin is complete and closed. The messages come

@@ -7,7 +7,6 @@
 
 #include "bulletin/ansi_rendition.h"
 #include "host/files.h"
-#include "host/terminal.h"
 
 namespace {
 
@@ -34,33 +33,12 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return true;
 }
 
-// The output appears whole or not at all: it is written beside its place and
-// renamed over it once complete. A hang-up or terminate request (a BBS that
-// drops the line signals the whole process group) waits until the temporary
-// file is gone, renamed or removed.
+// The output appears whole or not at all (host::FileBeside).
 bool replace_file(const std::string& path, const std::string& text) {
-  host::SignalsHeldBack hold;
-  std::string temp_path;
-  int fd = host::create_temp_beside(path, temp_path);
-  if (fd < 0) {
-    report("cannot write", path, errno);
-    return false;
-  }
-  bool ok = host::write_fd(fd, text.data(), text.size()) == static_cast<long>(text.size());
-  int error = errno;
-  if (!host::sync_and_close_fd(fd) && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && !host::rename_file(temp_path, path)) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    host::remove_file(temp_path);
-    report("cannot write", path, error ? error : EIO);
-  }
-  return ok;
+  host::FileBeside file(path);
+  if (file.created() && file.write(text) && file.commit()) return true;
+  report("cannot write", path, errno ? errno : EIO);
+  return false;
 }
 
 }  // namespace

@@ -276,4 +276,26 @@ int create_temp_beside(const std::string& path, std::string& temp_path) {
   return fd;
 }
 
+FileBeside::FileBeside(const std::string& path) : path_(path) {
+  fd_ = create_temp_beside(path_, temp_path_);
+  if (fd_ < 0) temp_path_.clear();
+}
+
+FileBeside::~FileBeside() {
+  if (fd_ >= 0) close_fd(fd_);
+  if (!temp_path_.empty()) remove_file(temp_path_);
+}
+
+bool FileBeside::write(const std::string& text) {
+  return write_fd(fd_, text.data(), text.size()) == static_cast<long>(text.size());
+}
+
+bool FileBeside::commit() {
+  int fd = fd_;
+  fd_ = -1;
+  if (!sync_and_close_fd(fd) || !rename_file(temp_path_, path_)) return false;
+  temp_path_.clear();
+  return true;
+}
+
 }  // namespace host

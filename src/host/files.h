@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/terminal.h"
+
 namespace host {
 
 enum class Access { kReadOnly, kWriteOnly, kReadWrite };
@@ -69,6 +71,35 @@ bool rename_file(const std::string& from, const std::string& to);
 // with the permissions of `path` when it exists. Returns the descriptor and
 // fills `temp_path`, or -1.
 int create_temp_beside(const std::string& path, std::string& temp_path);
+
+// A new text for `path` that appears whole or not at all: written to a file
+// beside it (create_temp_beside) and renamed over it only once complete and
+// on disk. Whatever way the writer leaves, the file beside does not stay;
+// until it is gone, renamed or removed, hang-up, interrupt and terminate
+// requests wait (a dropped line signals the whole process group).
+class FileBeside {
+ public:
+  explicit FileBeside(const std::string& path);
+  ~FileBeside();
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
+
+  // False when the file beside could not be made (errno tells why).
+  bool created() const { return fd_ >= 0; }
+  // False on a short or failed write.
+  bool write(const std::string& text);
+  // Syncs, closes and renames the file beside over `path`; false when a
+  // step fails (errno tells why; the file beside goes with this object).
+  bool commit();
+
+ private:
+  // First, so that the signals are held before the file exists and given
+  // back only after it is gone.
+  SignalsHeldBack held_signals_;
+  std::string path_;
+  std::string temp_path_;
+  int fd_ = -1;
+};
 
 }  // namespace host
 
