@@ -148,34 +148,31 @@ size_t keep_run_line_state(const char* text, size_t length, bool& pause) {
   size_t i = 0;
   while (i < length) {
     char c = text[i];
-    bool plain = !is_control[static_cast<unsigned char>(c)];
-    if (plain && line_count != full) {
-      // Plain characters change no count, so no pause comes among them: a
-      // tight loop over the run, with the line text starting over where it
-      // is full. Only the first of them can find the line empty.
+    if (!is_control[static_cast<unsigned char>(c)]) {
+      // Plain characters change no count: a tight loop over the run, with
+      // the line text starting over where it is full. Only the first of them
+      // can find the line empty. A screen that is full already pauses after
+      // the first.
       if (line_length == 0) starts_line = true;
       do {
         if (line_length >= LINE_TEXT_SIZE) line_length = 0;
         line[line_length++] = text[i++];
-      } while (i < length && !is_control[static_cast<unsigned char>(text[i])]);
-      continue;
-    }
-    if (plain) {
-      if (line_length == 0) starts_line = true;
-      if (line_length >= LINE_TEXT_SIZE) line_length = 0;
-      line[line_length++] = c;
-    } else if (c == '\n') {
-      ++line_count;
-      line_length = 0;
-    } else if (c == '\f') {
-      line_count = 0;
-      line_length = 0;
-    } else if (c == '\b') {
-      if (line_length > 0) --line_length;
+      } while (line_count != full && i < length &&
+               !is_control[static_cast<unsigned char>(text[i])]);
     } else {
-      break;  // a code
+      if (c == '\n') {
+        ++line_count;
+        line_length = 0;
+      } else if (c == '\f') {
+        line_count = 0;
+        line_length = 0;
+      } else if (c == '\b') {
+        if (line_length > 0) --line_length;
+      } else {
+        break;  // a code
+      }
+      ++i;
     }
-    ++i;
     if (line_count == full) {
       line_count = 0;
       pause = true;
