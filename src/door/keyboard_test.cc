@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/keyboard_test_support.h"
 #include "door/node.h"
 #include "door/node_test_support.h"
 #include "host/clock.h"
@@ -15,15 +16,7 @@
 
 namespace {
 
-// A clock that moves only when the code under test waits or sleeps.
-class FakeClock : public host::Clock {
- public:
-  static constexpr int64_t kStart = 1'700'000'000;
-  int64_t calendar_seconds() override { return kStart + ms / 1000; }
-  int64_t monotonic_ms() override { return ms; }
-  void sleep_ms(int d) override { ms += d; }
-  int64_t ms = 0;
-};
+using keyboard_test::FakeClock;
 
 // Bytes that arrive at given times; a read with a timeout moves the clock.
 class FakeKeys : public host::KeySource {

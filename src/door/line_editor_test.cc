@@ -10,20 +10,14 @@
 
 #include "door/door.h"
 #include "door/keyboard.h"
+#include "door/keyboard_test_support.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
 
 namespace {
 
-// A clock that moves only while the keyboard waits.
-class FakeClock : public host::Clock {
- public:
-  int64_t calendar_seconds() override { return 1'700'000'000 + ms / 1000; }
-  int64_t monotonic_ms() override { return ms; }
-  void sleep_ms(int d) override { ms += d; }
-  int64_t ms = 0;
-};
+using keyboard_test::FakeClock;
 
 // Scripted key bytes. With `escape_alone`, the bytes after each ESC arrive
 // 50 ms later, as from a caller typing ESC by hand or a slow line: the
