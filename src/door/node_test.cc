@@ -304,7 +304,7 @@ TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
       for (int i = 0; i < kIncrements;) {
         NodeRecord r;
         if (!read_node(3, r, true)) {
-          ++refused;  // busy after 100 attempts: nothing to write back
+          ++refused;  // busy after all the waits: nothing to write back
           continue;
         }
         ++r.activity_arg;
@@ -329,7 +329,7 @@ TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
   expected[30 + 10] = static_cast<char>(total >> 8);
   EXPECT_EQ(board.node_bytes(), expected);
   RecordProperty("refused_reads", refused);
-  std::printf("[ info ] %d x %d increments in %.2f s, %d reads refused after 100 attempts\n",
+  std::printf("[ info ] %d x %d increments in %.2f s, %d reads given up as busy\n",
               kProcesses, kIncrements, seconds, refused);
 }
 
