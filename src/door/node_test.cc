@@ -329,8 +329,8 @@ TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
   expected[30 + 10] = static_cast<char>(total >> 8);
   EXPECT_EQ(board.node_bytes(), expected);
   RecordProperty("refused_reads", refused);
-  std::printf("[ info ] %d x %d increments in %.2f s, %d reads given up as busy\n",
-              kProcesses, kIncrements, seconds, refused);
+  std::printf("[ info ] %d x %d increments in %.2f s, %d reads given up as busy\n", kProcesses,
+              kIncrements, seconds, refused);
 }
 
 // --- username ---
