@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "ranking/ranking.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "bulletin/bulletin_text.h"
 #include "door/door.h"
 #include "door/share.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/files.h"
 #include "host/spawn.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/spawn.h"
 #include "ranking/ranking.h"
 

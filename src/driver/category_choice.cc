@@ -6,7 +6,7 @@
 
 #include "door/door.h"
 #include "door/share.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text_stream.h"

@@ -2,7 +2,7 @@
 
 #include "door/door.h"
 #include "driver/category_choice.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "driver/title_file.h"
 #include "host/files.h"
 

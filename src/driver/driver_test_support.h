@@ -14,7 +14,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/clock.h"
 #include "host/sink.h"
 

@@ -8,7 +8,7 @@
 #include "door/door.h"
 #include "door/keyboard.h"
 #include "driver/command_line.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/sink.h"
 #include "host/terminal.h"
 #include "ranking/ranking.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/sink.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_test_util.h"

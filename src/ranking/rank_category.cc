@@ -1,7 +1,7 @@
 #include "ranking/rank_category.h"
 
 #include "door/door.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "ranking/user_record.h"
 
 namespace {

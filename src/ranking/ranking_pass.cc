@@ -2,7 +2,7 @@
 // the user file or from the places the analysis pass found in its scan.
 #include "door/door.h"
 #include "door/share.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
 #include "ranking/rank_category.h"

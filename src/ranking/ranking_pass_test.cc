@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 #include "host/sink.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"

@@ -1,7 +1,7 @@
 // The run settings and title values that the run driver fills and the passes
 // and the bulletin writer read.
-#ifndef VOSTREL_DRIVER_RUN_SETTINGS_H_
-#define VOSTREL_DRIVER_RUN_SETTINGS_H_
+#ifndef VOSTREL_SETTINGS_RUN_SETTINGS_H_
+#define VOSTREL_SETTINGS_RUN_SETTINGS_H_
 
 #include <cstdint>
 #include <string>
@@ -54,4 +54,4 @@ extern const char* const door_version;
 // Resets the run settings and title values to their program-start values.
 void reset_run_state();
 
-#endif  // VOSTREL_DRIVER_RUN_SETTINGS_H_
+#endif  // VOSTREL_SETTINGS_RUN_SETTINGS_H_

@@ -1,4 +1,4 @@
-#include "driver/run_settings.h"
+#include "settings/run_settings.h"
 
 RunSettings run;
 TitleValues titles;
