@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bulletin/bulletin_writer.h"
+#include "door/text_fields.h"
 #include "fuzz_support.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"

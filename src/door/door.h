@@ -127,9 +127,6 @@ size_t visible_length(std::string_view text);
 // Loads XTRN.DAT and INTRSBBS.DAT from session.node_dir, opens NODE.DAB and
 // learns the width of USER/NAME.DAT; ends the run on failure.
 void load_session();
-// Cuts at the first TAB, then strips trailing characters of code 20h and below.
-void trim_text(std::string& text);
-void trim_text(char* text);
 // True when a plain file of that name exists.
 bool file_exists(const std::string& path);
 

@@ -9,6 +9,7 @@
 #include "door/door.h"
 #include "door/key_decoder.h"
 #include "door/node_message.h"
+#include "door/text_fields.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
@@ -99,8 +100,6 @@ int32_t seconds_between(int64_t from, int64_t to) {
   return difference < 0 ? 0 : difference;
 }
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
 // Ends the program with a message that must not stop at a screen pause:
 // that pause's key wait would check the same limit again.
 [[noreturn]] void end_with_message(const char* text) {
@@ -190,7 +189,8 @@ uint8_t get_key(uint16_t mode) {
     }
     int32_t waited = seconds_between(start, host::clock().calendar_seconds());
     if (key != 0) {
-      if (key != '\n') return (mode & KEY_UPPER) ? upper(key) : key;
+      if (key != '\n')
+        return (mode & KEY_UPPER) ? static_cast<uint8_t>(upper(static_cast<char>(key))) : key;
     } else {
       check_time_left();
       if (!warned && waited >= session.inactivity_warn_secs) {
@@ -205,7 +205,7 @@ uint8_t get_key(uint16_t mode) {
 }
 
 uint16_t get_key_or_number(std::string& keys, uint16_t max) {
-  for (char& c : keys) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
+  for (char& c : keys) c = upper(c);
   const uint32_t limit = std::min(max, NUMBER_MAX);
   uint32_t value = 0;
   int digits = 0;

@@ -8,12 +8,12 @@
 #include "door/door.h"
 #include "door/node_message.h"
 #include "door/share.h"
+#include "door/text_fields.h"
 #include "door/xtrn_file.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/terminal.h"
 #include "host/text_stream.h"
-#include "ranking/user_record.h"
 
 namespace {
 
@@ -63,8 +63,6 @@ class XtrnReader {
   host::LineReader reader_;
   std::string line_;
 };
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 void read_program_names(XtrnReader& in) {
   const uint16_t count = session.program_count;
@@ -213,3 +211,5 @@ void load_session() {
   open_node_file();
   learn_name_width();
 }
+
+bool file_exists(const std::string& path) { return host::is_plain_file(path); }

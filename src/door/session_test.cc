@@ -584,4 +584,17 @@ TEST_F(SessionTest, DosSpellingAndLowerCaseBoard) {
   EXPECT_EQ(session.name_width, 25);
 }
 
+TEST(FileExists, PlainFilesOnlyWithoutRegardToCase) {
+  char pattern[] = "/tmp/existsXXXXXX";
+  std::string dir = ::mkdtemp(pattern);
+  std::ofstream(dir + "/INTRSBBS.DAT") << "1";
+  ::mkdir((dir + "/SUB").c_str(), 0755);
+  EXPECT_TRUE(file_exists(dir + "/INTRSBBS.DAT"));
+  EXPECT_TRUE(file_exists(dir + "\\intrsbbs.dat"));
+  EXPECT_FALSE(file_exists(dir + "/SUB"));
+  EXPECT_FALSE(file_exists(dir + "/MISSING.DAT"));
+  std::string command = "rm -rf '" + dir + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
 }  // namespace

@@ -1,12 +1,10 @@
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
+#include "door/text_fields.h"
 
-#include <fstream>
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include "door/door.h"
 
 namespace {
 
@@ -40,17 +38,78 @@ TEST(TrimText, CutsAtTabAndStripsTrailingControls) {
   }
 }
 
-TEST(FileExists, PlainFilesOnlyWithoutRegardToCase) {
-  char pattern[] = "/tmp/existsXXXXXX";
-  std::string dir = ::mkdtemp(pattern);
-  std::ofstream(dir + "/INTRSBBS.DAT") << "1";
-  ::mkdir((dir + "/SUB").c_str(), 0755);
-  EXPECT_TRUE(file_exists(dir + "/INTRSBBS.DAT"));
-  EXPECT_TRUE(file_exists(dir + "\\intrsbbs.dat"));
-  EXPECT_FALSE(file_exists(dir + "/SUB"));
-  EXPECT_FALSE(file_exists(dir + "/MISSING.DAT"));
-  std::string command = "rm -rf '" + dir + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+TEST(HexTextValue, DecodesByTheDigitWeightRule) {
+  struct Case {
+    std::string text;
+    uint32_t value;
+  } cases[] = {
+      {"1F", 31},
+      {"ff", 255},
+      {"00000041", 65},
+      {"", 0},
+      {" 12", 0},
+      {"12 34", 18},
+      {"G", 16},
+      {"1G", 32},
+      {"FFFFFFFF", 0xFFFFFFFFu},
+      {"100000000", 0},  // wraps modulo 2^32
+      {std::string("4\0"
+                   "1",
+                   3),
+       4},
+      {"\xC1", 10},  // 0xC1: 1 + 9
+  };
+  for (const Case& c : cases) EXPECT_EQ(hex_text_value(c.text), c.value) << c.text;
+}
+
+TEST(DecimalValue, IsTheStandardConversionWithWrap) {
+  struct Case {
+    std::string text;
+    int32_t value;
+  } cases[] = {
+      {"123", 123},
+      {"", 0},
+      {"abc", 0},
+      {" \t\n\v\f\r42", 42},
+      {"-17", -17},
+      {"+8x9", 8},
+      {"--5", 0},
+      {"- 5", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", INT32_MIN},
+      {"4294967297", 1},
+      {"-2147483648", INT32_MIN},
+      {"99999999999999999999", static_cast<int32_t>(1661992959u)},  // 10^20-1 mod 2^32
+      {"12 ", 12},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decimal_value(c.text), c.value) << c.text;
+}
+
+TEST(EqualIgnoringCase, FoldsOnlyTheLettersAToZ) {
+  const struct {
+    std::string a;
+    std::string b;
+    bool equal;
+  } cases[] = {
+      {"Bytes", "BYTES", true},
+      {"bytes", "bytes", true},
+      {"", "", true},
+      {"Bytes", "Byte", false},
+      {"Byte", "Bytes", false},
+      {"Credits", "Credit5", false},
+      {"caf\xe9", "CAF\xc9", false},  // bytes above 7Fh keep their case
+      {"[", "{", false},              // 5Bh and 7Bh differ by 20h but are no letters
+      {std::string("a\0b", 3), std::string("A\0B", 3), true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.equal) << c.a << " " << c.b;
+}
+
+TEST(Upper, ChangesOnlyTheLettersAToZ) {
+  for (int c = 0; c < 256; ++c) {
+    char expected = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+    EXPECT_EQ(upper(static_cast<char>(c)), expected) << c;
+  }
 }
 
 }  // namespace

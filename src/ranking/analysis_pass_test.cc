@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "door/door.h"
-#include "settings/run_settings.h"
 #include "host/sink.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_test_util.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
 
 namespace {
 

@@ -2,13 +2,15 @@
 // the user file or from the places the analysis pass found in its scan.
 #include "door/door.h"
 #include "door/share.h"
-#include "settings/run_settings.h"
+#include "door/text_fields.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
 
 namespace {
 

@@ -53,14 +53,6 @@ struct UserRecord {
   std::string credits;
 };
 
-// Value of a hexadecimal text, up to its first NUL or space. Every other
-// byte is a digit weighing (c & 0x0F), plus 9 when bit 0x40 is set.
-uint32_t hex_text_value(std::string_view text);
-
-// The standard decimal conversion (leading white space, one sign, digits up to
-// the first other character or NUL), wrapping modulo 2^32.
-int32_t decimal_value(std::string_view text);
-
 // Decoders over a record as UserFileReader hands it out. Each takes only its
 // own field, whose text ends at the first ETX or NUL, and in any case before
 // byte 546: the record is never rewritten, only its needed bytes are looked at.

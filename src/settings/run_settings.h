@@ -1,5 +1,5 @@
 // The run settings and title values that the run driver fills and the passes
-// and the bulletin writer read.
+// and the bulletin writer read, and the categories they choose between.
 #ifndef VOSTREL_SETTINGS_RUN_SETTINGS_H_
 #define VOSTREL_SETTINGS_RUN_SETTINGS_H_
 
@@ -43,13 +43,6 @@ struct TitleValues {
 };
 
 extern TitleValues titles;
-
-extern const char* const usage_text;
-extern const char* const version_major;
-extern const char* const version_minor;
-extern const char* const version_revision;
-extern const char* const version_suffix;
-extern const char* const door_version;
 
 // Resets the run settings and title values to their program-start values.
 void reset_run_state();
