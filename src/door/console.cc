@@ -1,14 +1,28 @@
 // Attribute-coded console output: the Ctrl-A code set, the attribute in
 // force, the line state and the screen pause. The only code that writes
 // ANSI escape sequences; the converter uses it too.
+#include "door/console.h"
+
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "door/door.h"
+#include "door/session.h"
 
 ConsoleState console;
+
+void reset_console() {
+  console.current_attr = 0;
+  console.line_count = 0;
+  std::memset(console.line_text, 0, sizeof console.line_text);
+  console.line_length = 0;
+  console.line_start_attr = 0;
+  console.abort_flag = 0;
+  console.paging_held = false;
+  console.sink = nullptr;
+  console.pause_hook = nullptr;
+}
 
 namespace {
 
@@ -18,8 +32,6 @@ constexpr size_t FORMAT_BUFFER_SIZE = 1024;
 constexpr char ANSI_COLOUR[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 host::ByteSink& sink() { return console.sink ? *console.sink : host::standard_output(); }
-
-bool has_ansi() { return (session.term_flags & TERM_ANSI) != 0; }
 
 // Reduces an attribute to black and white for a monochrome ANSI terminal.
 uint8_t monochrome(uint8_t a) {

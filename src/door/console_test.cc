@@ -1,16 +1,19 @@
+#include "door/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/session.h"
+#include "support/program_state.h"
 
 namespace {
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.term_flags = TERM_ANSI | TERM_COLOR;
     session.screen_rows = 0;
@@ -18,7 +21,7 @@ class ConsoleTest : public ::testing::Test {
     pauses = 0;
     console.pause_hook = [] { ++pauses; };
   }
-  void TearDown() override { reset_door_state(); }
+  void TearDown() override { reset_program_state(); }
 
   host::StringSink sink;
   static int pauses;

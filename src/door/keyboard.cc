@@ -6,15 +6,19 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/key_decoder.h"
 #include "door/node_message.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "door/text_fields.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
 
 KeyboardState keyboard;
+
+void reset_keyboard() { keyboard = KeyboardState{}; }
 
 namespace {
 

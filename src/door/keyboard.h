@@ -36,6 +36,9 @@ struct KeyboardState {
 
 extern KeyboardState keyboard;
 
+// Resets the keyboard to its program-start values.
+void reset_keyboard();
+
 // Looks once for a key; 0 when there is none. Serves Ctrl-P, Ctrl-U, Ctrl-C.
 uint8_t poll_key();
 // Waits for a key (never 0, never LF), enforcing the session's limits.

@@ -6,13 +6,16 @@
 #include <deque>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/keyboard_test_support.h"
 #include "door/node.h"
 #include "door/node_test_support.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -66,7 +69,7 @@ class KeyboardTest : public testing::Test {
  protected:
   // Also called again by the table tests, one fresh start per case.
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     clock.ms = 0;
     keys.reset();
     sink.text.clear();
@@ -89,7 +92,7 @@ class KeyboardTest : public testing::Test {
     host::set_key_source(nullptr);
     host::set_hangup_received(false);
     host::set_terminate_received(false);
-    reset_door_state();
+    reset_program_state();
   }
   // Runs get_key until it ends the program; returns the exit code.
   int exit_code_of_get_key() {

@@ -15,8 +15,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/keyboard.h"
+#include "door/session.h"
 
 namespace {
 
@@ -48,8 +49,6 @@ enum : uint8_t {
   KEY_CTRL_UNDERSCORE = 0x1F,  // also Insert
   KEY_DELETE = 0x7F,
 };
-
-bool has_ansi() { return (session.term_flags & TERM_ANSI) != 0; }
 
 // A count of 0 would move one column on most terminals, so none is written.
 void cursor_left(int n) {

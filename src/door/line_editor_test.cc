@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/keyboard.h"
 #include "door/keyboard_test_support.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -88,7 +91,7 @@ struct Outcome {
 class LineEditorTest : public testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     clock.ms = 0;
     sink.text.clear();
     console.sink = &sink;
@@ -104,7 +107,7 @@ class LineEditorTest : public testing::Test {
   void TearDown() override {
     host::set_clock(nullptr);
     host::set_key_source(nullptr);
-    reset_door_state();
+    reset_program_state();
   }
 
   // One get_line from a fresh start: the caller's buffer sits between

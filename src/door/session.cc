@@ -1,12 +1,15 @@
 // Loading the door session: the node's XTRN.DAT (and INTRSBBS.DAT, which the
 // BBS leaves for us once), the session defaults, NODE.DAB for the whole run
 // and the record width of the user-name index.
+#include "door/session.h"
+
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/node_message.h"
+#include "door/program_exit.h"
 #include "door/share.h"
 #include "door/text_fields.h"
 #include "door/xtrn_file.h"
@@ -14,6 +17,10 @@
 #include "host/files.h"
 #include "host/terminal.h"
 #include "host/text_stream.h"
+
+DoorSession session;
+
+void reset_session() { session = DoorSession{}; }
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "door/session.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/node_message.h"
+#include "door/program_exit.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -41,7 +45,7 @@ bool exists(const std::string& path) {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     host::set_clock(&calendar);
     char pattern[] = "/tmp/sessXXXXXX";
@@ -57,7 +61,7 @@ class SessionTest : public ::testing::Test {
   }
   void TearDown() override {
     host::close_fd(session.node_file);
-    reset_door_state();
+    reset_program_state();
     host::set_clock(nullptr);
     std::string command = "rm -rf '" + root + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -217,7 +221,7 @@ TEST_F(SessionTest, TerminalLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     sink.text.clear();
     session.node_dir = node;
@@ -288,7 +292,7 @@ TEST_F(SessionTest, FileEndingEarlyGivesEmptyValues) {
   const struct { size_t lines; } cases[] = {{9}, {31}, {32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     auto l = lines();
@@ -399,7 +403,7 @@ TEST_F(SessionTest, FileEndingAfterAnyLine) {
       "U37",        "38",    "V39",   "V40",  "W41",      "X42",  "X43", "44",  "Z45"};
   for (size_t kept = 0; kept <= full.size(); ++kept) {
     SCOPED_TRACE(testing::Message() << "file ends after line " << kept);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     write_xtrn(std::vector<std::string>(full.begin(), full.begin() + kept));
@@ -463,7 +467,7 @@ TEST_F(SessionTest, HugeProgramCountWithFewNames) {
 TEST_F(SessionTest, IntrsbbsReplacesTheStatusWordAddressAndIsDeleted) {
   for (const char* name : {"INTRSBBS.DAT", "intrsbbs.dat"}) {
     SCOPED_TRACE(name);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     auto l = lines();
@@ -476,7 +480,7 @@ TEST_F(SessionTest, IntrsbbsReplacesTheStatusWordAddressAndIsDeleted) {
     host::close_fd(session.node_file);
   }
   // Without the file line 31 stands.
-  reset_door_state();
+  reset_program_state();
   console.sink = &sink;
   session.node_dir = node;
   ASSERT_EQ(load(), -1);
@@ -527,7 +531,7 @@ TEST_F(SessionTest, NameWidthFromTheFirstRecord) {
       {"", 30},
   };
   for (const auto& c : cases) {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     write_xtrn(lines());
@@ -546,7 +550,7 @@ TEST_F(SessionTest, MissingFilesEndTheRun) {
   // No NODE.DAB: the message goes through the codes, after the attribute.
   write_xtrn(lines());
   ::unlink((ctrl + "NODE.DAB").c_str());
-  reset_door_state();
+  reset_program_state();
   console.sink = &sink;
   sink.text.clear();
   session.node_dir = node;
@@ -557,7 +561,7 @@ TEST_F(SessionTest, MissingFilesEndTheRun) {
   write_file(ctrl + "NODE.DAB", "");
   ::unlink((data + "USER/NAME.DAT").c_str());
   host::close_fd(session.node_file);
-  reset_door_state();
+  reset_program_state();
   console.sink = &sink;
   sink.text.clear();
   session.node_dir = node;

@@ -17,9 +17,10 @@
 #include <sstream>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "host/clock.h"
 #include "host/terminal.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ std::string read_file(const std::string& path) {
 class ShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     char pattern[] = "/tmp/shareXXXXXX";
     dir = ::mkdtemp(pattern);
@@ -130,7 +131,7 @@ class ShareTest : public ::testing::Test {
   }
   void TearDown() override {
     host::set_clock(nullptr);
-    reset_door_state();
+    reset_program_state();
     std::string command = "rm -rf '" + dir + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }

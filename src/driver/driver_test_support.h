@@ -14,9 +14,10 @@
 #include <string>
 
 #include "door/door.h"
-#include "settings/run_settings.h"
 #include "host/clock.h"
 #include "host/sink.h"
+#include "settings/run_settings.h"
+#include "support/program_state.h"
 
 namespace driver_test {
 
@@ -36,8 +37,7 @@ inline const char* const NINE_LINES =
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
-    reset_run_state();
+    reset_program_state();
     console.sink = &sink;
     host::set_clock(&clock);
     char pattern[] = "/tmp/vostrel-driver-XXXXXX";
@@ -49,8 +49,7 @@ class DriverTest : public ::testing::Test {
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
     host::set_clock(nullptr);
-    reset_door_state();
-    reset_run_state();
+    reset_program_state();
   }
 
   void write(const std::string& name, const std::string& bytes) {
