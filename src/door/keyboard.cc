@@ -86,14 +86,11 @@ RawKey read_waiting_key() {
 }
 
 // Blocks until input arrives, KEY_WAIT_MS pass, or a signal comes; what
-// arrives waits in `pending` for the next poll.
+// arrives stays with the key source for the next poll.
 void wait_for_input() {
   host::flush_standard_output();
   if (!keyboard.pending.empty() || keyboard.input_ended) return;
-  int b = host::key_source().read_byte(KEY_WAIT_MS);
-  if (b >= 0)
-    keyboard.pending.push_back(static_cast<uint8_t>(b));
-  else if (b == host::KeySource::kEndOfInput)
+  if (host::key_source().wait_for_byte(KEY_WAIT_MS) == host::KeySource::WaitResult::kEndOfInput)
     keyboard.input_ended = true;
 }
 
@@ -110,6 +107,20 @@ int32_t seconds_between(int64_t from, int64_t to) {
   console.paging_held = true;
   out_str(text);
   end_program(0);
+}
+
+// Runs a node service from a key wait: the current line is saved and put
+// back around it, the screen count starts over, and the key wait learns that
+// the caller was busy.
+template <typename Service>
+void serve(Service service) {
+  save_line();
+  out_char('\n');
+  service();
+  out_char('\n');
+  restore_line();
+  console.line_count = 0;
+  ++keyboard.services_run;
 }
 
 }  // namespace
@@ -147,23 +158,11 @@ uint8_t poll_key() {
     case CTRL_CARET:
       if (keyboard.dialog_running) return 0;
       keyboard.dialog_running = true;
-      save_line();
-      out_char('\n');
-      send_node_message();
-      out_char('\n');
-      restore_line();
-      console.line_count = 0;
+      serve(send_node_message);
       keyboard.dialog_running = false;
-      ++keyboard.services_run;
       return 0;
     case CTRL_U:
-      save_line();
-      out_char('\n');
-      list_nodes(true);
-      out_char('\n');
-      restore_line();
-      console.line_count = 0;
-      ++keyboard.services_run;
+      serve([] { list_nodes(true); });
       return 0;
     case CTRL_C:
       console.abort_flag = 1;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "door/console.h"
+#include "door/key_decoder.h"
 #include "door/keyboard.h"
 #include "door/session.h"
 
@@ -53,9 +54,6 @@ enum : uint8_t {
 void write_spaces(int n) {
   for (int k = 0; k < n; ++k) out_char(' ');
 }
-
-bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // One call of get_line. The cursor and the length are counted from the start
 // of the field; 0 <= cursor <= length <= maxlen <= LINE_MAX < WORK_SIZE holds
@@ -345,23 +343,25 @@ class LineEditor {
   // byte: the cursor keys right and left act, every other sequence is skipped.
   void escape_sequence() {
     if (!ansi_) return;
-    uint8_t key = get_key(0);
-    if (key != '[') {
-      handed_back_ = key;
-      return;
+    EditorEscapeStage stage = EditorEscapeStage::kStart;
+    for (;;) {
+      uint8_t key = get_key(0);
+      EditorEscapeStep step = editor_escape_step(stage, key);
+      switch (step.action) {
+        case EditorEscapeAction::kMore:
+          stage = step.next;
+          break;
+        case EditorEscapeAction::kCursorRight:
+          right();
+          return;
+        case EditorEscapeAction::kCursorLeft:
+          left();
+          return;
+        case EditorEscapeAction::kHandBack:
+          handed_back_ = key;
+          return;
+      }
     }
-    key = get_key(0);
-    if (key == 'C') {
-      right();
-      return;
-    }
-    if (key == 'D') {
-      left();
-      return;
-    }
-    while (is_digit(key) || key == ';') key = get_key(0);
-    if (is_letter(key)) key = get_key(0);
-    handed_back_ = key;
   }
 
   uint16_t end_with_enter(char* buffer) {

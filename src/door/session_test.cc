@@ -19,16 +19,10 @@
 #include "door/program_exit.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "support/fakes.h"
 #include "support/program_state.h"
 
 namespace {
-
-class FixedCalendar : public host::Clock {
- public:
-  int64_t calendar_seconds() override { return 1234567; }
-  int64_t monotonic_ms() override { return 0; }
-  void sleep_ms(int) override {}
-};
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -47,6 +41,8 @@ class SessionTest : public ::testing::Test {
   void SetUp() override {
     reset_program_state();
     console.sink = &sink;
+    calendar.calendar = 1234567;  // the calendar stands still
+    calendar.calendar_moves = false;
     host::set_clock(&calendar);
     char pattern[] = "/tmp/sessXXXXXX";
     root = ::mkdtemp(pattern);
@@ -93,7 +89,7 @@ class SessionTest : public ::testing::Test {
   }
 
   host::StringSink sink;
-  FixedCalendar calendar;
+  support::FakeClock calendar;
   std::string root, node, ctrl, data;
 };
 

@@ -14,9 +14,14 @@ class KeySource {
   static constexpr int kNoByte = -1;      // nothing arrived within the timeout
   static constexpr int kEndOfInput = -2;  // no byte can ever come (end of file, hung up)
 
+  enum class WaitResult { kByteWaiting, kTimedOut, kEndOfInput };
+
   virtual ~KeySource() = default;
   // Waits at most `timeout_ms` (0: do not wait) for one input byte.
   virtual int read_byte(int timeout_ms) = 0;
+  // Waits the same way for a byte to arrive, without taking it: the next
+  // read_byte gives it. kTimedOut also when a signal ended the wait.
+  virtual WaitResult wait_for_byte(int timeout_ms) = 0;
 };
 
 // Standard input; when it is a terminal, its erase character reads as 08h.
