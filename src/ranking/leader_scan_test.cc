@@ -16,6 +16,7 @@
 #include "ranking/user_file_test_util.h"
 #include "settings/run_settings.h"
 #include "support/program_state.h"
+#include "support/ranking_pass_by_scan.h"
 
 namespace {
 

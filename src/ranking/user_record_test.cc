@@ -13,6 +13,7 @@
 #include "door/text_fields.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_file_test_util.h"
+#include "support/whole_user_record.h"
 
 namespace {
 
