@@ -179,15 +179,6 @@ void install_signal_handlers(volatile std::sig_atomic_t* break_flag) {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-SignalsHeldBack::SignalsHeldBack() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, s);
-  ::sigprocmask(SIG_BLOCK, &held, &previous_);
-}
-
-SignalsHeldBack::~SignalsHeldBack() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
 unsigned interrupt_generation() { return static_cast<unsigned>(interrupt_count); }
 bool hangup_received() { return hangup_flag != 0; }
 bool terminate_received() { return terminate_flag != 0; }

@@ -3,8 +3,6 @@
 #ifndef VOSTREL_HOST_TERMINAL_H_
 #define VOSTREL_HOST_TERMINAL_H_
 
-#include <signal.h>
-
 #include <csignal>
 
 namespace host {
@@ -52,20 +50,6 @@ bool terminate_received();
 // Test hooks for the two notes above.
 void set_hangup_received(bool value);
 void set_terminate_received(bool value);
-
-// Holds back SIGHUP, SIGINT, SIGQUIT and SIGTERM while it lives, for a short
-// stretch that must not stop half-way (a temporary file written and renamed
-// into place); a signal that came meanwhile takes effect when it goes.
-class SignalsHeldBack {
- public:
-  SignalsHeldBack();
-  ~SignalsHeldBack();
-  SignalsHeldBack(const SignalsHeldBack&) = delete;
-  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace host
 
