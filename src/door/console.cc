@@ -156,7 +156,7 @@ host::ByteSink& ConsoleState::output() { return sink ? *sink : host::standard_ou
 // the count reaching the last row completes the screen and starts it over.
 size_t ConsoleState::keep_line_state(const char* text, size_t length, bool codes_end_run,
                                      bool& pause) {
-  // Locals, as the stores into line_text could otherwise change anything.
+  // The counts are kept in locals over the run and stored once at its end.
   char* line = line_text;
   unsigned length_now = line_length;
   uint8_t count = line_count;

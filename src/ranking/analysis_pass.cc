@@ -20,7 +20,7 @@ namespace {
 // out_printf because one of them is written for every record of the file.
 class MessageText {
  public:
-  // Provided, so that MessageText() does not clear the buffer first.
+  // The buffer is left unset: only the characters written to it are read.
   MessageText() {}
   MessageText& text(std::string_view t) {
     std::memcpy(end_, t.data(), t.size());

@@ -8,7 +8,7 @@
 namespace {
 
 // Eight record bytes as one word, the first in the lowest byte, whatever the
-// host's byte order (compilers make this one load).
+// host's byte order.
 uint64_t word_at(const char* p) {
   uint64_t word = 0;
   for (int i = 0; i < 8; ++i) word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
