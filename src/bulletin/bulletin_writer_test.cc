@@ -17,10 +17,11 @@
 #include <string>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "host/spawn.h"
-#include "host/unprivileged_test_support.h"
 #include "ranking/ranking.h"
+#include "settings/run_settings.h"
+#include "support/program_state.h"
+#include "support/unprivileged_run.h"
 
 namespace {
 
@@ -70,9 +71,7 @@ void write_file(const std::string& path, const std::string& text) {
 class BulletinWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
-    reset_run_state();
-    reset_ranking_state();
+    reset_program_state();
     console.sink = &sink;
     char pattern[] = "/tmp/bulletin_writer_test.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -90,9 +89,7 @@ class BulletinWriterTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir);
-    reset_door_state();
-    reset_run_state();
-    reset_ranking_state();
+    reset_program_state();
   }
 
   // The fixture's bulletin: two users, the rest of the ranks empty.
@@ -443,7 +440,7 @@ TEST_F(BulletinWriterTest, FullDiskThroughALinkLeavesTheLinkAlone) {
 // bulletin is emptied and written in place, the same file; a write that
 // fails there is reported as any other and the run goes on.
 TEST_F(BulletinWriterTest, LockedDirectoryWritesTheBulletinInPlace) {
-  ASSERT_TRUE(host_test::can_run_unprivileged()) << "no unprivileged user to run as";
+  ASSERT_TRUE(support::can_run_unprivileged()) << "no unprivileged user to run as";
   const std::string previous(300, 'p');  // longer than the full disk lets through
   ::chmod(dir.c_str(), 0755);
   for (bool full_disk : {false, true}) {
@@ -459,7 +456,7 @@ TEST_F(BulletinWriterTest, LockedDirectoryWritesTheBulletinInPlace) {
     std::string written = "\nWriting Bulletin to: " + asc();
     std::string expected_text =
         full_disk ? written + "\nError writing " + asc() + "\n" : written + converted_message();
-    int code = host_test::run_unprivileged([&] {
+    int code = support::run_unprivileged([&] {
       if (full_disk) {
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {64, 64};

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "door/share.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -109,8 +111,6 @@ void end_if_connection_lost() {
   if (host::terminate_received()) end_program(0);
   if (session.comm_port != 0 && host::hangup_received()) end_program(0);
 }
-
-bool viewer_is_sysop() { return session.caller_level >= SYSOP_LEVEL; }
 
 void print_activity(const NodeRecord& record) {
   uint8_t activity = record.activity;

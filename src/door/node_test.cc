@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/node_test_support.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "host/files.h"
 #include "host/terminal.h"
 

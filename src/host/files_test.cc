@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/unprivileged_test_support.h"
+#include "support/unprivileged_run.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST_F(FileBesideTest, ReplacementKeepsOwnerGroupAndPermissions) {
 // written in place (the same file, emptied first); one it may not write
 // keeps its text; a new name cannot be made at all.
 TEST_F(FileBesideTest, LockedDirectoryIsWrittenInPlace) {
-  ASSERT_TRUE(host_test::can_run_unprivileged()) << "no unprivileged user to run as";
+  ASSERT_TRUE(support::can_run_unprivileged()) << "no unprivileged user to run as";
   ::chmod(root.c_str(), 0755);
   std::string locked = root + "/locked";
   ::mkdir(locked.c_str(), 0755);
@@ -240,7 +240,7 @@ TEST_F(FileBesideTest, LockedDirectoryIsWrittenInPlace) {
   ::chmod(read_only.c_str(), 0444);
   ino_t writable_inode = inode(writable), held_inode = inode(held);
   ::chmod(locked.c_str(), 0555);
-  int code = host_test::run_unprivileged([&] {
+  int code = support::run_unprivileged([&] {
     {
       host::FileBeside file(root + "/LOCKED/bull.asc");
       if (!file.created() || !file.in_place()) return 1;
@@ -282,7 +282,7 @@ TEST_F(FileBesideTest, LockedDirectoryIsWrittenInPlace) {
 // that holds it for a moment is waited for; one that keeps it is not
 // written over.
 TEST_F(FileBesideTest, InPlaceWaitsForAReaderAndGivesUpOnOneThatStays) {
-  ASSERT_TRUE(host_test::can_run_unprivileged()) << "no unprivileged user to run as";
+  ASSERT_TRUE(support::can_run_unprivileged()) << "no unprivileged user to run as";
   ::chmod(root.c_str(), 0755);
   std::string locked = root + "/locked";
   ::mkdir(locked.c_str(), 0755);
@@ -300,7 +300,7 @@ TEST_F(FileBesideTest, InPlaceWaitsForAReaderAndGivesUpOnOneThatStays) {
     });
     std::string text = "written after " + std::to_string(hold_ms);
     auto start = std::chrono::steady_clock::now();
-    int code = host_test::run_unprivileged([&] {
+    int code = support::run_unprivileged([&] {
       ::close(reader);  // the parent's copy is the one that holds on
       host::FileBeside file(path);
       if (!file.created()) return errno == EWOULDBLOCK ? 10 : 11;

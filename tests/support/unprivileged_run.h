@@ -2,8 +2,8 @@
 // a directory that user may not write to must refuse it, as it would refuse
 // the board's own account. Root passes by every permission, so under root
 // the piece runs as "nobody"; any other user already is such a user.
-#ifndef VOSTREL_HOST_UNPRIVILEGED_TEST_SUPPORT_H_
-#define VOSTREL_HOST_UNPRIVILEGED_TEST_SUPPORT_H_
+#ifndef VOSTREL_TESTS_SUPPORT_UNPRIVILEGED_RUN_H_
+#define VOSTREL_TESTS_SUPPORT_UNPRIVILEGED_RUN_H_
 
 #include <grp.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace host_test {
+namespace support {
 
 // False when the tests run as root and the system has no "nobody" to become.
 inline bool can_run_unprivileged() { return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr; }
@@ -42,6 +42,6 @@ inline int run_unprivileged(const std::function<int()>& body) {
   return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 
-}  // namespace host_test
+}  // namespace support
 
-#endif  // VOSTREL_HOST_UNPRIVILEGED_TEST_SUPPORT_H_
+#endif  // VOSTREL_TESTS_SUPPORT_UNPRIVILEGED_RUN_H_
