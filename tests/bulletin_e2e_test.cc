@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,9 +177,13 @@ TEST_F(BulletinE2e, EachCategoryWritesItsBulletin) {
   }
 }
 
-TEST_F(BulletinE2e, RenditionIsMadeFromTheBulletin) {
-  e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "bull", "89"});
-  ASSERT_EQ(r.exit_code, 0);
+// The posters' bulletin of the fixture's members, and its ANSI rendition.
+std::string posters_bulletin() {
+  return bulletin(std::string(35, ' ') + "^Ah^AyTop Posters", 17, "Posts",
+                  {{"Alice    ", "120\t"}, {"Carol    ", "55 \t"}, {"Bob Brown ", "7 \t"}}, "\t");
+}
+
+std::string posters_rendition() {
   // From the normal attribute: ^Ah bold, ^Ay yellow, ^Ah again nothing, ^Ar
   // red; each entry's ^Ac cyan, ^Ay yellow and ^Aw white; normal at the end.
   std::string ans = "\n\x1b[1m" + std::string(31, ' ') + "The Vostrel \x1b[33mV 2.00 \x1b[31m\r\n" +
@@ -189,8 +194,117 @@ TEST_F(BulletinE2e, RenditionIsMadeFromTheBulletin) {
     ans += (i == 0 ? "\r\n" : "\n") + std::string(17, ' ') + " \x1b[36m " + shown[i].first +
            " \x1b[33m " + (i < 3 ? shown[i].second : "\t") + "\x1b[37m Posts\r";
   }
-  ans += "\x1b[0m";
-  EXPECT_EQ(board.read("work/bull.ANS"), ans);
+  return ans + "\x1b[0m";
+}
+
+TEST_F(BulletinE2e, RenditionIsMadeFromTheBulletin) {
+  e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "bull", "89"});
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(board.read("work/bull.ASC"), posters_bulletin());
+  EXPECT_EQ(board.read("work/bull.ANS"), posters_rendition());
+}
+
+struct stat status_of(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st;
+}
+
+std::string link_text(const std::string& path) {
+  char text[4096];
+  ssize_t n = ::readlink(path.c_str(), text, sizeof text);
+  return n < 0 ? "" : std::string(text, static_cast<size_t>(n));
+}
+
+std::string listing(const std::string& directory) {
+  e2e::RunOptions ls;
+  ls.program = "/bin/ls";
+  ls.args = {"-A", directory};
+  return e2e::run_program(ls).out;
+}
+
+// The bulletin and its rendition that callers see are links to the files a
+// tool makes elsewhere: the links stay, and the files they lead to get the
+// new texts.
+TEST_F(BulletinE2e, LinkedBulletinAndRenditionKeepTheirLinks) {
+  e2e::make_dir(board.path("text"));
+  board.write("text/top1.asc",
+              "the previous bulletin, which was longer than this one is going to be");
+  board.write("text/top1.ans", "the previous rendition");
+  ASSERT_EQ(::symlink("../text/top1.asc", board.path("work/bull.ASC").c_str()), 0);
+  ASSERT_EQ(::symlink(board.path("text/top1.ans").c_str(), board.path("work/bull.ANS").c_str()), 0);
+  e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "bull", "89"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
+  EXPECT_EQ(board.read("text/top1.asc"), posters_bulletin());
+  EXPECT_EQ(board.read("text/top1.ans"), posters_rendition());
+  EXPECT_EQ(link_text(board.path("work/bull.ASC")), "../text/top1.asc");
+  EXPECT_EQ(link_text(board.path("work/bull.ANS")), board.path("text/top1.ans"));
+  EXPECT_EQ(listing(board.path("text")), "top1.ans\ntop1.asc\n");
+  EXPECT_EQ(listing(board.work_dir), "TITLES.TXT\nUSER.DAT\nbull.ANS\nbull.ASC\n");
+}
+
+// The sysop lets the board's account write the bulletin and its rendition
+// but not create files in their directory: both are written in place, the
+// same files as before, and nothing else appears there.
+TEST_F(BulletinE2e, LockedDirectoryGetsBothFilesWrittenInPlace) {
+  ASSERT_TRUE(e2e::can_run_unprivileged()) << "no unprivileged user to run the program as";
+  e2e::RunOptions o = e2e::vostrel_options(board, {"/p", "USER.DAT", "../text/bull", "89"});
+  e2e::use_programs_in(board.path("bin"), o);
+  o.run_as = e2e::unprivileged_user();
+  board.write("text/bull.ASC",
+              "the previous bulletin, which was longer than this one is going to be");
+  board.write("text/bull.ANS", "the previous rendition, longer than the new one will be, by a lot");
+  e2e::open_tree_to_all(board.root);
+  for (const char* f : {"ctrl/NODE.DAB", "text/bull.ASC", "text/bull.ANS"})
+    ASSERT_EQ(::chmod(board.path(f).c_str(), 0666), 0);
+  ino_t asc = status_of(board.path("text/bull.ASC")).st_ino;
+  ino_t ans = status_of(board.path("text/bull.ANS")).st_ino;
+  ASSERT_EQ(::chmod(board.path("text").c_str(), 0555), 0);
+  e2e::RunResult r = e2e::run_program(o);
+  ::chmod(board.path("text").c_str(), 0755);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            opening("89") + members_progress() + passes("Best Poster") + closing("../text/bull"));
+  EXPECT_EQ(board.read("text/bull.ASC"), posters_bulletin());
+  EXPECT_EQ(board.read("text/bull.ANS"), posters_rendition());
+  EXPECT_EQ(status_of(board.path("text/bull.ASC")).st_ino, asc);
+  EXPECT_EQ(status_of(board.path("text/bull.ANS")).st_ino, ans);
+  EXPECT_EQ(listing(board.path("text")), "bull.ANS\nbull.ASC\n");
+}
+
+// Run by root (a timed event, say), the program replaces files that belong
+// to the board's account: the new ones belong to it too, with the group and
+// permissions the sysop gave the old ones.
+TEST_F(BulletinE2e, OwnerGroupAndPermissionsAreKeptUnderRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give the new files to another user";
+  std::optional<e2e::RunAs> owner = e2e::unprivileged_user();
+  ASSERT_TRUE(owner) << "no other user to own the files";
+  const struct {
+    const char* name;
+    mode_t mode;
+    std::string text;
+  } files[] = {{"work/bull.ASC", 0640, posters_bulletin()},
+               {"work/bull.ANS", 0604, posters_rendition()}};
+  std::vector<ino_t> before;
+  for (const auto& f : files) {
+    board.write(f.name, "old");
+    ASSERT_EQ(::chown(board.path(f.name).c_str(), owner->uid, owner->gid), 0);
+    ASSERT_EQ(::chmod(board.path(f.name).c_str(), f.mode), 0);
+    before.push_back(status_of(board.path(f.name)).st_ino);
+  }
+  e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "bull", "89"});
+  EXPECT_EQ(r.exit_code, 0);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i].name);
+    struct stat st = status_of(board.path(files[i].name));
+    EXPECT_NE(st.st_ino, before[i]);  // a new file, renamed into place
+    EXPECT_EQ(st.st_uid, owner->uid);
+    EXPECT_EQ(st.st_gid, owner->gid);
+    EXPECT_EQ(st.st_mode & 07777, files[i].mode);
+    EXPECT_EQ(board.read(files[i].name), files[i].text);
+  }
 }
 
 TEST_F(BulletinE2e, TiesDuplicatesAndTheSkipLevel) {

@@ -1,7 +1,9 @@
 #include "e2e_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -139,8 +141,11 @@ class ExecImage {
     envp_ = pointers(env_texts_);
   }
 
-  // In the child: chdir, exec; never returns.
+  // In the child: the user, chdir, exec; never returns.
   [[noreturn]] void exec() const {
+    if (options_.run_as && (::setgroups(0, nullptr) != 0 || ::setgid(options_.run_as->gid) != 0 ||
+                            ::setuid(options_.run_as->uid) != 0))
+      _exit(125);
     if (!options_.cwd.empty() && ::chdir(options_.cwd.c_str()) != 0) _exit(126);
     ::signal(SIGPIPE, SIG_DFL);
     ::execve(options_.program.c_str(), argv_.data(), envp_.data());
@@ -244,6 +249,38 @@ RunResult run_program(const RunOptions& o) {
   }
   decode_status(status, r);
   return r;
+}
+
+bool can_run_unprivileged() { return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr; }
+
+std::optional<RunAs> unprivileged_user() {
+  if (::geteuid() != 0) return std::nullopt;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) return std::nullopt;
+  return RunAs{nobody->pw_uid, nobody->pw_gid};
+}
+
+void open_tree_to_all(const std::string& root) {
+  ::chmod(root.c_str(), 0755);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink()) continue;
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) != 0) continue;
+    bool runs = S_ISDIR(st.st_mode) || (st.st_mode & S_IXUSR);
+    ::chmod(entry.path().c_str(), runs ? 0755 : 0644);
+  }
+}
+
+void use_programs_in(const std::string& directory, RunOptions& options) {
+  make_dir(directory);
+  for (const char* program : {VOSTREL_PATH, MSG2ANS_PATH}) {
+    std::string copy = directory + "/" + fs::path(program).filename().string();
+    write_file(copy, read_file(program));
+    ::chmod(copy.c_str(), 0755);
+  }
+  options.program = directory + "/" + fs::path(VOSTREL_PATH).filename().string();
+  options.msg2ans_on_path = false;
+  options.path_tail = directory + ":/usr/bin:/bin";
 }
 
 RunOptions vostrel_options(const TempBoard& board, const std::vector<std::string>& args) {

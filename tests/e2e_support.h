@@ -70,6 +70,12 @@ class TempBoard {
                    const std::string& relative = "work/USER.DAT") const;
 };
 
+// A user and group to run a program as.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+
 struct RunOptions {
   std::string program = VOSTREL_PATH;
   std::vector<std::string> args;                         // not counting argv[0]
@@ -79,6 +85,7 @@ struct RunOptions {
   bool msg2ans_on_path = true;  // PATH starts with the directory of MSG2ANS_PATH
   std::string path_tail = "/usr/bin:/bin";
   int timeout_ms = 20000;
+  std::optional<RunAs> run_as;  // the child becomes this user before the exec (root only)
 };
 
 struct RunResult {
@@ -90,6 +97,22 @@ struct RunResult {
 };
 
 RunResult run_program(const RunOptions& options);
+
+// For runs by a user who has no say over the test's files, so that a
+// directory it may not write to refuses it. Root passes by every permission:
+// under root that user is "nobody"; any other user already is such a user
+// (nullopt: run as this process). can_run_unprivileged is false only under
+// root on a system without "nobody".
+bool can_run_unprivileged();
+std::optional<RunAs> unprivileged_user();
+// Lets every user into the tree below `root` (directories and programs
+// 0755, other files 0644),
+// as a board's files are for the account the board runs under.
+void open_tree_to_all(const std::string& root);
+// Copies vostrel and msg2ans into `directory` (made when missing), where any
+// user may run them, and makes `options` run that vostrel with that msg2ans
+// first on PATH: the build directory may be closed to other users.
+void use_programs_in(const std::string& directory, RunOptions& options);
 
 // Runs vostrel on `board`: SBBSNODE = board.node_dir, cwd = board.work_dir,
 // msg2ans on PATH, standard input `stdin_bytes` or /dev/null.

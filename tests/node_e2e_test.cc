@@ -1,11 +1,15 @@
 // The node services as a caller reaches them: at the "[Hit a key]" pause of a
 // run, Ctrl-U lists the nodes and Ctrl-P sends node messages, which land in
 // the board's MSGS directory with the receiving node's flag set.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "e2e_support.h"
 
@@ -146,6 +150,43 @@ TEST_F(NodeE2e, MessageToOneNodeIsAppendedAndFlagged) {
   EXPECT_EQ(after.substr(0, 15), before.substr(0, 15));
   EXPECT_EQ(after.substr(30), before.substr(30));
   for (unsigned n = 1; n <= 7; ++n) EXPECT_FALSE(e2e::file_exists(message_file(n))) << n;
+}
+
+// Node 2's own BBS keeps its record locked for a second while the message
+// to it goes out: the program waits, and sets the flag once it is let go.
+TEST_F(NodeE2e, RecordHeldForASecondIsFlaggedOnceLetGo) {
+  std::string before = node_file();
+  int holder = ::open((board_.ctrl_dir + "NODE.DAB").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 15;
+  lock.l_len = 15;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+  start();
+  type(std::string(1, CTRL_P), "[2]: ");
+  type("2", "Message: ");
+  run_->clear_output();
+  auto sent = std::chrono::steady_clock::now();
+  run_->send("Held\r");
+  // The message is in the file while the flag waits for the lock.
+  auto deadline = sent + std::chrono::milliseconds(900);
+  while (e2e::read_file(message_file(2)).empty() && std::chrono::steady_clock::now() < deadline)
+    ::usleep(10 * 1000);
+  EXPECT_FALSE(e2e::read_file(message_file(2)).empty());
+  EXPECT_EQ(node_file(), before);
+  std::this_thread::sleep_until(sent + std::chrono::seconds(1));
+  lock.l_type = F_UNLCK;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+  ASSERT_TRUE(run_->wait_for("[Hit a key] "));
+  EXPECT_EQ(run_->output(), "Held\r\n\n[Hit a key] ");
+  finish();
+  ::close(holder);
+  EXPECT_EQ(e2e::read_file(message_file(2)),
+            caret("\a^A_^Aw^AhNode  1: ^AgTest Caller^An^Ag sent you a message:\r\n"
+                  "^Aw^Ah^A4Held^An\r\n"));
+  EXPECT_EQ(node_file(), with_flags(before, {2}));
 }
 
 TEST_F(NodeE2e, MessageToAllNodesSkipsOwnIdleHiddenAndDoNotDisturb) {

@@ -3,9 +3,13 @@
 // The new bulletin goes to a file beside the old one and is renamed over it
 // only once it is complete and on the disk, so a reader on another node sees
 // the old bulletin or the new one, never a part of one, and a full disk leaves
-// the old bulletin as it was. While the new one is written this program holds
-// the deny-all share of the bulletin's own name (without emptying it), which
-// keeps a second run on another node waiting until this one has finished.
+// the old bulletin as it was. A bulletin that is a symbolic link keeps its
+// link: the file it points at is the one replaced. Where the sysop lets this
+// program write the bulletin but not create files in its directory, the
+// bulletin is emptied and written in place under the share held below. While
+// the new one is written this program holds the deny-all share of the
+// bulletin's own name (without emptying it), which keeps a second run on
+// another node waiting until this one has finished.
 #include "bulletin/bulletin_writer.h"
 
 #include <optional>
@@ -39,7 +43,9 @@ class BulletinReplacement {
   ~BulletinReplacement() {
     if (held_fd_ >= 0) {
       // A bulletin that only this run's share brought into being goes again.
-      if (created_here_ && host::fd_size(held_fd_) == 0) host::remove_file(path_);
+      // The file goes, never a link that led to it.
+      if (created_here_ && host::fd_size(held_fd_) == 0)
+        host::remove_file(host::final_target(path_));
       host::close_fd(held_fd_);
     }
   }
@@ -50,7 +56,7 @@ class BulletinReplacement {
     if (held_fd_ < 0) return false;
     // Only once the share is held: waiting for it may bring a screen pause,
     // whose key wait must see a hang-up or terminate request.
-    beside_.emplace(path_);
+    beside_.emplace(path_, held_fd_);
     return beside_->created();
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "ranking/ranking.h"
 #include "settings/run_settings.h"
 #include "support/program_state.h"
+#include "support/unprivileged_run.h"
 
 namespace {
 
@@ -420,6 +422,63 @@ TEST_F(BulletinWriterTest, ProgramEndingDuringTheWriteRemovesTheNewText) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(read_file(asc()), "previous");
   EXPECT_EQ(entries(), std::set<std::string>{"BULL.ASC"});
+}
+
+// A bulletin that is a link to a file not made yet, on a full disk: the file
+// this run brought into being goes again, the link stays.
+TEST_F(BulletinWriterTest, FullDiskThroughALinkLeavesTheLinkAlone) {
+  ASSERT_EQ(::symlink("made.asc", asc().c_str()), 0);
+  int code = 0;
+  std::string text = write_on_full_disk(nullptr, code);
+  EXPECT_EQ(text, "\nWriting Bulletin to: " + asc() + "\nError writing " + asc() + "\n");
+  EXPECT_TRUE(fs::is_symlink(asc()));
+  EXPECT_EQ(fs::read_symlink(asc()), "made.asc");
+  EXPECT_EQ(entries(), std::set<std::string>{"BULL.ASC"});
+}
+
+// The run may write the bulletin but not create files in its directory: the
+// bulletin is emptied and written in place, the same file; a write that
+// fails there is reported as any other and the run goes on.
+TEST_F(BulletinWriterTest, LockedDirectoryWritesTheBulletinInPlace) {
+  ASSERT_TRUE(support::can_run_unprivileged()) << "no unprivileged user to run as";
+  const std::string previous(300, 'p');  // longer than the full disk lets through
+  ::chmod(dir.c_str(), 0755);
+  for (bool full_disk : {false, true}) {
+    SCOPED_TRACE(full_disk ? "full disk" : "room enough");
+    ::chmod(dir.c_str(), 0755);
+    write_file(asc(), previous);
+    write_file(dir + "/BULL.ANS", "previous rendition");  // for the converter, when it is found
+    ::chmod(asc().c_str(), 0666);
+    ::chmod((dir + "/BULL.ANS").c_str(), 0666);
+    struct stat before {};
+    ::stat(asc().c_str(), &before);
+    ::chmod(dir.c_str(), 0555);
+    std::string written = "\nWriting Bulletin to: " + asc();
+    std::string expected_text =
+        full_disk ? written + "\nError writing " + asc() + "\n" : written + converted_message();
+    int code = support::run_unprivileged([&] {
+      if (full_disk) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      sink.text.clear();
+      write_bulletin();
+      return sink.text == expected_text ? 0 : 1;
+    });
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(code, 0);
+    struct stat after {};
+    ::stat(asc().c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    std::string file = read_file(asc());
+    if (full_disk) {
+      EXPECT_EQ(file, expected_file(fixture_expected()).substr(0, 64));
+    } else {
+      EXPECT_EQ(file, expected_file(fixture_expected()));
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"BULL.ANS", "BULL.ASC"}));
+  }
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return true;
 }
 
-// The output appears whole or not at all (host::FileBeside).
+// The output appears whole or not at all, through a link where it is one;
+// in a directory where no file may be made, written in place
+// (host::FileBeside).
 bool replace_file(const std::string& path, const std::string& text) {
   host::FileBeside file(path);
   if (file.created() && file.write(text) && file.commit()) return true;

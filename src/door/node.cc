@@ -2,26 +2,33 @@
 // line of the node list, and user names from USER/NAME.DAT.
 #include "door/node.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "door/console.h"
+#include "door/program_exit.h"
 #include "door/session.h"
 #include "door/share.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "host/terminal.h"
 
 namespace {
 
 constexpr int READ_ATTEMPTS = 100;
 // A lock call takes microseconds here, so the holder of the lock must get to
 // run between the attempts: after the first refusals the attempt gives the
-// processor away, after later ones it sleeps a millisecond, for a holder
-// that a busy machine has put aside for a few milliseconds; all attempts
-// together then wait about 0.1 s. A record the file does not hold is no
-// one's lock: those attempts only yield, so a list of such nodes stays quick.
+// processor away; after later ones it sleeps, each wait twice the one before
+// up to a ceiling, until about 2 s have been waited in all. A node's BBS may
+// hold its record for a while (it retries its own records for far longer),
+// and giving up sooner would leave a message that its caller is never told
+// of. A record the file does not hold is no one's lock: those attempts only
+// yield, so a list of such nodes stays quick.
 constexpr int YIELDING_ATTEMPTS = 10;
-constexpr int ATTEMPT_SLEEP_MS = 1;
+constexpr int FIRST_LOCK_WAIT_MS = 1;
+constexpr int LONGEST_LOCK_WAIT_MS = 128;
+constexpr int LOCK_WAIT_LIMIT_MS = 2000;
 constexpr size_t NAME_CHARS = 25;
 constexpr char ETX = '\x03';
 
@@ -95,6 +102,14 @@ uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 void put16(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value & 0xFF);
   p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The waits for a record lock add up to seconds: a dropped line or a request
+// to terminate must not wait for them, as the key waits do not. (An end of
+// input counts only at the next key wait.)
+void end_if_connection_lost() {
+  if (host::terminate_received()) end_program(0);
+  if (session.comm_port != 0 && host::hangup_received()) end_program(0);
 }
 
 void print_activity(const NodeRecord& record) {
@@ -257,9 +272,15 @@ bool read_node(uint8_t number, NodeRecord& record, bool lock) {
     int64_t offset = record_offset(number);
     uint8_t bytes[NODE_RECORD_LENGTH];
     int refusals = 0;
+    int next_wait_ms = FIRST_LOCK_WAIT_MS;
+    int waited_ms = 0;
     for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
       if (refusals > YIELDING_ATTEMPTS) {
-        host::clock().sleep_ms(ATTEMPT_SLEEP_MS);
+        if (waited_ms >= LOCK_WAIT_LIMIT_MS) break;
+        host::clock().sleep_ms(next_wait_ms);
+        waited_ms += next_wait_ms;
+        next_wait_ms = std::min(next_wait_ms * 2, LONGEST_LOCK_WAIT_MS);
+        end_if_connection_lost();
       } else if (attempt > 0) {
         host::yield_processor();
       }

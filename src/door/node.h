@@ -48,8 +48,10 @@ void decode_node_record(const uint8_t* bytes, NodeRecord& record);
 void encode_node_record(const NodeRecord& record, uint8_t* bytes);
 
 // Reads node `number` (1-based) from session.node_file, with a record lock
-// when `lock` is set. Returns false, with a message, when all 100 attempts
-// failed; then no lock is held and the record must not be written back.
+// when `lock` is set; a lock that another process holds is waited for, up to
+// about 2 s, unless the connection is lost meanwhile (ProgramExit). Returns
+// false, with a message, when the attempts failed; then no lock is held and
+// the record must not be written back.
 bool read_node(uint8_t number, NodeRecord& record, bool lock);
 // Stores the record and releases the lock taken by read_node.
 void write_node(uint8_t number, const NodeRecord& record);

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/console.h"
@@ -126,6 +127,27 @@ TEST_F(PutNodeMessageTest, BusyRecordIsNeverOverwritten) {
   EXPECT_FALSE(host::lock_record(other, 15, 15));
   ::close(other);
   ::close(holder);
+}
+
+// The receiving node's BBS holds its record for a second while the message
+// goes out: the flag is set once it lets go, and nothing else changes.
+TEST_F(PutNodeMessageTest, RecordHeldForASecondIsFlaggedOnceLetGo) {
+  std::string before = board_.node_bytes();
+  int holder = ::open(board_.node_path().c_str(), O_RDWR);
+  ASSERT_TRUE(host::lock_record(holder, 15, 15));
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    host::unlock_record(holder, 15, 15);
+  });
+  auto start = std::chrono::steady_clock::now();
+  put_node_message(2, "\aHeld\r\n");
+  auto waited = std::chrono::steady_clock::now() - start;
+  release.join();
+  ::close(holder);
+  EXPECT_GE(waited, std::chrono::milliseconds(950));
+  EXPECT_EQ(read_file(board_.message_path(2)), "\aHeld\r\n");
+  EXPECT_EQ(board_.sink.text, "");
+  EXPECT_EQ(board_.node_bytes(), with_flag(before, 2));
 }
 
 TEST_F(PutNodeMessageTest, UnopenableFileIsReportedPlainlyAndNoFlagIsSet) {

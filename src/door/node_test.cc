@@ -12,8 +12,10 @@
 
 #include "door/console.h"
 #include "door/node_test_support.h"
+#include "door/program_exit.h"
 #include "door/session.h"
 #include "host/files.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -155,7 +157,11 @@ TEST(NodeLockTest, LockedReadFailsWhileAnotherProcessHoldsTheRecord) {
     session.node_file = ::open(path.c_str(), O_RDWR);
     NodeRecord r;
     r.node_state = 9;
+    auto start = std::chrono::steady_clock::now();
     if (read_node(2, r, true)) return 1;
+    // The holder was waited for about 2 s before the read was given up.
+    auto waited = std::chrono::steady_clock::now() - start;
+    if (waited < std::chrono::milliseconds(1900) || waited > std::chrono::seconds(4)) return 6;
     if (out.text != READ_ERROR) return 2;
     if (r.node_state != 0) return 3;
     // An unlocked read and another record are not held up.
@@ -197,6 +203,88 @@ TEST(NodeLockTest, LockedReadWaitsOutAShortHold) {
   ::close(holder);
 }
 
+// A node's BBS that keeps its record for a whole second is waited for, and
+// the read follows soon after it lets go.
+TEST(NodeLockTest, LockedReadWaitsForAHolderOfOneSecond) {
+  TempBoard board;
+  board.set_nodes(four_nodes());
+  int holder = ::open(board.node_path().c_str(), O_RDWR);
+  ASSERT_TRUE(host::lock_record(holder, 15, 15));
+  std::string path = board.node_path();
+  pid_t child = node_test::spawn([&path] {
+    host::StringSink out;
+    console.sink = &out;
+    session.node_file = ::open(path.c_str(), O_RDWR);
+    auto start = std::chrono::steady_clock::now();
+    NodeRecord r;
+    if (!read_node(2, r, true)) return 1;
+    auto waited = std::chrono::steady_clock::now() - start;
+    if (r.user_number != 101 || !out.text.empty()) return 2;
+    if (waited < std::chrono::milliseconds(950) || waited > std::chrono::milliseconds(1500))
+      return 3;
+    write_node(2, r);
+    return 0;
+  });
+  ::usleep(1000 * 1000);
+  host::unlock_record(holder, 15, 15);
+  EXPECT_EQ(node_test::wait_exit(child), 0);
+  ::close(holder);
+}
+
+// While the lock is waited for, a request to terminate, or a hang-up of a
+// caller on a line, ends the program at once; a hang-up signal on a local
+// session does not, as at a key wait.
+TEST(NodeLockTest, LostConnectionEndsTheWaitAtOnce) {
+  const struct {
+    int signal;
+    uint8_t comm_port;
+    bool ends;
+  } cases[] = {
+      {SIGHUP, 1, true},
+      {SIGTERM, 0, true},
+      {SIGHUP, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + " on port " + std::to_string(c.comm_port));
+    TempBoard board;
+    board.set_nodes(four_nodes());
+    int holder = ::open(board.node_path().c_str(), O_RDWR);
+    ASSERT_TRUE(host::lock_record(holder, 15, 15));
+    std::string path = board.node_path();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const uint8_t port = c.comm_port;
+    pid_t child = node_test::spawn([&path, &ready, port] {
+      static volatile std::sig_atomic_t break_flag = 0;
+      host::install_signal_handlers(&break_flag);
+      host::StringSink out;
+      console.sink = &out;
+      session.comm_port = port;
+      session.node_file = ::open(path.c_str(), O_RDWR);
+      if (::write(ready[1], "r", 1) != 1) return 9;
+      auto start = std::chrono::steady_clock::now();
+      NodeRecord r;
+      try {
+        read_node(2, r, true);
+      } catch (const ProgramExit& e) {
+        auto waited = std::chrono::steady_clock::now() - start;
+        // The signal comes 300 ms in; the wait it cut short is at most 128 ms.
+        if (waited > std::chrono::milliseconds(800)) return 11;
+        return e.code == 0 && out.text.empty() ? 10 : 12;
+      }
+      return out.text == READ_ERROR ? 20 : 21;
+    });
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::usleep(300 * 1000);
+    ::kill(child, c.signal);
+    EXPECT_EQ(node_test::wait_exit(child), c.ends ? 10 : 20);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::close(holder);
+  }
+}
+
 TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
   TempBoard board;
   std::vector<board::Node> nodes = four_nodes();
@@ -218,7 +306,7 @@ TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
       for (int i = 0; i < kIncrements;) {
         NodeRecord r;
         if (!read_node(3, r, true)) {
-          ++refused;  // busy after 100 attempts: nothing to write back
+          ++refused;  // busy after all the waits: nothing to write back
           continue;
         }
         ++r.activity_arg;
@@ -243,8 +331,8 @@ TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
   expected[30 + 10] = static_cast<char>(total >> 8);
   EXPECT_EQ(board.node_bytes(), expected);
   RecordProperty("refused_reads", refused);
-  std::printf("[ info ] %d x %d increments in %.2f s, %d reads refused after 100 attempts\n",
-              kProcesses, kIncrements, seconds, refused);
+  std::printf("[ info ] %d x %d increments in %.2f s, %d reads given up as busy\n", kProcesses,
+              kIncrements, seconds, refused);
 }
 
 // --- username ---

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <string_view>
 #include <vector>
+
+#include "host/clock.h"
 
 namespace host {
 namespace {
@@ -69,6 +72,39 @@ mode_t current_umask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
+}
+
+// As the kernel follows links on an open.
+constexpr int MAX_LINK_HOPS = 40;
+// A target written in place waits for its readers about as long as a
+// shared open of the board's files does.
+constexpr int IN_PLACE_LOCK_ATTEMPTS = 40;
+constexpr int IN_PLACE_LOCK_WAIT_MS = 50;
+
+// The file beside `target`, a name as the host spells it (no links left).
+int create_temp_for(const std::string& target, std::string& temp_path) {
+  size_t slash = target.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = directory + "." + base + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // A replacement keeps what the sysop gave the file it replaces: its owner
+  // and group where this process may give them (a group alone when only
+  // that is allowed), then its permissions, which a change of owner may
+  // have cut.
+  struct stat existing {};
+  mode_t mode = 0666 & ~current_umask();
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    mode = existing.st_mode & 07777;
+  }
+  ::fchmod(fd, mode);
+  temp_path.assign(name.data());
+  return fd;
 }
 
 }  // namespace
@@ -206,13 +242,17 @@ void close_fd(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-bool sync_and_close_fd(int fd) {
-  if (fd < 0) return false;
+bool sync_fd(int fd) {
   int rc;
   do {
     rc = ::fsync(fd);
   } while (rc < 0 && errno == EINTR);
-  bool ok = rc == 0;
+  return rc == 0;
+}
+
+bool sync_and_close_fd(int fd) {
+  if (fd < 0) return false;
+  bool ok = sync_fd(fd);
   if (::close(fd) < 0 && errno != EINTR) ok = false;
   return ok;
 }
@@ -256,34 +296,77 @@ bool rename_file(const std::string& from, const std::string& to) {
   return ::rename(resolve_path(from).c_str(), resolve_path(to).c_str()) == 0;
 }
 
-int create_temp_beside(const std::string& path, std::string& temp_path) {
-  std::string target = resolve_path(path);
-  size_t slash = target.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = directory + "." + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  // A replacement keeps the permissions the sysop gave the file it replaces.
-  struct stat existing {};
-  mode_t mode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                    ? existing.st_mode & 07777
-                    : 0666 & ~current_umask();
-  ::fchmod(fd, mode);
-  temp_path.assign(name.data());
-  return fd;
+std::string final_target(const std::string& path) {
+  std::string current = resolve_path(path);
+  for (int hops = 0; hops <= MAX_LINK_HOPS; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (hops == MAX_LINK_HOPS) break;
+    char link[PATH_MAX];
+    ssize_t n = ::readlink(current.c_str(), link, sizeof link);
+    if (n <= 0) return current;
+    if (static_cast<size_t>(n) == sizeof link) {
+      errno = ENAMETOOLONG;  // cut short: not a name to use
+      return {};
+    }
+    std::string points_at(link, static_cast<size_t>(n));
+    if (points_at[0] != '/') {
+      size_t slash = current.rfind('/');
+      if (slash != std::string::npos) points_at = current.substr(0, slash + 1) + points_at;
+    }
+    current = points_at;
+  }
+  errno = ELOOP;
+  return {};
 }
 
-FileBeside::FileBeside(const std::string& path) : path_(path) {
-  fd_ = create_temp_beside(path_, temp_path_);
-  if (fd_ < 0) temp_path_.clear();
+int create_temp_beside(const std::string& path, std::string& temp_path) {
+  std::string target = final_target(path);
+  if (target.empty()) return -1;
+  return create_temp_for(target, temp_path);
+}
+
+FileBeside::FileBeside(const std::string& path, int held_fd) {
+  target_ = final_target(path);
+  if (target_.empty()) return;
+  fd_ = create_temp_for(target_, temp_path_);
+  if (fd_ >= 0) return;
+  temp_path_.clear();
+  // No file may be made in the target's directory: the target itself may
+  // still be writable, as a sysop who locks the directory means it to be.
+  if (errno == EACCES || errno == EPERM) open_in_place(held_fd);
+}
+
+void FileBeside::open_in_place(int held_fd) {
+  int denied_errno = errno;
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = denied_errno;
+    return;
+  }
+  int fd = held_fd;
+  if (fd < 0) {
+    // Opened without truncation, locked, and only then truncated.
+    const OpenFlags rewrite{Access::kWriteOnly, false, true, false};
+    OpenResult result;
+    for (int attempt = 0;; ++attempt) {
+      result = open_shared(target_, rewrite, Share::kDenyAll);
+      if (result.error != OpenError::kDenied || attempt == IN_PLACE_LOCK_ATTEMPTS) break;
+      clock().sleep_ms(IN_PLACE_LOCK_WAIT_MS);
+    }
+    if (result.fd < 0) return;
+    fd = result.fd;
+  } else if (::ftruncate(fd, 0) != 0 || !seek_fd(fd, 0)) {
+    return;
+  }
+  fd_ = fd;
+  owns_fd_ = held_fd < 0;
+  in_place_ = true;
 }
 
 FileBeside::~FileBeside() {
-  if (fd_ >= 0) close_fd(fd_);
-  if (!temp_path_.empty()) remove_file(temp_path_);
+  if (fd_ >= 0 && owns_fd_) close_fd(fd_);
+  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
 bool FileBeside::write(const std::string& text) {
@@ -293,7 +376,8 @@ bool FileBeside::write(const std::string& text) {
 bool FileBeside::commit() {
   int fd = fd_;
   fd_ = -1;
-  if (!sync_and_close_fd(fd) || !rename_file(temp_path_, path_)) return false;
+  if (in_place_) return owns_fd_ ? sync_and_close_fd(fd) : sync_fd(fd);
+  if (!sync_and_close_fd(fd) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) return false;
   temp_path_.clear();
   return true;
 }

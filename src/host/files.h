@@ -55,6 +55,8 @@ void close_fd(int fd);
 // Pushes the file's data to the disk and closes it; false when either step
 // fails (a full disk can show only here).
 bool sync_and_close_fd(int fd);
+// Pushes the file's data to the disk, leaving it open.
+bool sync_fd(int fd);
 
 // A write lock on bytes [offset, offset + length), refused at once when held.
 bool lock_record(int fd, int64_t offset, int64_t length);
@@ -67,38 +69,61 @@ bool path_exists(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 
-// Creates an empty file beside `path` with a unique name, open for writing,
-// with the permissions of `path` when it exists. Returns the descriptor and
-// fills `temp_path`, or -1.
+// The file that `path` names in the end: resolve_path, then each symbolic
+// link followed to what it points at (a relative link from the directory
+// that holds it), also when that does not exist yet. Empty, with errno set,
+// when the links go round in a loop or are too long to follow.
+std::string final_target(const std::string& path);
+
+// Creates an empty file beside the final target of `path` with a unique
+// name, open for writing. When the target exists, the new file takes its
+// owner and group (as far as this process may give them) and its permission
+// bits; otherwise the usual permissions less the umask. Returns the
+// descriptor and fills `temp_path`, or -1.
 int create_temp_beside(const std::string& path, std::string& temp_path);
 
-// A new text for `path` that appears whole or not at all: written to a file
-// beside it (create_temp_beside) and renamed over it only once complete and
-// on disk. Whatever way the writer leaves, the file beside does not stay;
+// A new text for `path`, put where the sysop keeps it: a symbolic link stays
+// and its final target gets the text. The text goes to a file beside the
+// target (create_temp_beside) and is renamed over it only once complete and
+// on disk, so it appears whole or not at all. Where no file may be made
+// beside the target but the target itself may be written, the target is
+// written in place instead under its deny-all share: `held_fd`, when given,
+// is a descriptor of the target that already holds that share; otherwise the
+// target is opened and the share taken here, waited for up to about two
+// seconds while a reader holds it. In place, a failed write can leave the
+// file short. Whatever way the writer leaves, the file beside does not stay;
 // until it is gone, renamed or removed, hang-up, interrupt and terminate
 // requests wait (a dropped line signals the whole process group).
 class FileBeside {
  public:
-  explicit FileBeside(const std::string& path);
+  explicit FileBeside(const std::string& path, int held_fd = -1);
   ~FileBeside();
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
 
-  // False when the file beside could not be made (errno tells why).
+  // False when neither a file beside nor the target in place could be
+  // opened for the text (errno tells why).
   bool created() const { return fd_ >= 0; }
+  // True when the text goes into the target itself.
+  bool in_place() const { return in_place_; }
   // False on a short or failed write.
   bool write(const std::string& text);
-  // Syncs, closes and renames the file beside over `path`; false when a
-  // step fails (errno tells why; the file beside goes with this object).
+  // Syncs and closes the file beside and renames it over the target, or
+  // syncs the target written in place; false when a step fails (errno tells
+  // why; the file beside goes with this object).
   bool commit();
 
  private:
+  void open_in_place(int held_fd);
+
   // First, so that the signals are held before the file exists and given
   // back only after it is gone.
   SignalsHeldBack held_signals_;
-  std::string path_;
+  std::string target_;
   std::string temp_path_;
   int fd_ = -1;
+  bool in_place_ = false;
+  bool owns_fd_ = true;  // false for the caller's held descriptor
 };
 
 }  // namespace host
