@@ -125,7 +125,7 @@ void analyze_users() {
 
   const RankCategoryInfo* category = rank_category(run.category);
   LeaderScan places;
-  UserSource users(fd);
+  UserSource users(fd, category);
   ProgressText progress;
   while (users.next()) {
     uint32_t user_number = users.user_number();

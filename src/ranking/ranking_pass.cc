@@ -67,7 +67,7 @@ void ranking_pass_by_scan() {
     end_program(1);
   }
   int k = run.pass_number;
-  UserSource users(fd);
+  UserSource users(fd, category);
   while (users.next()) {
     if (category == nullptr || !is_place(k)) continue;  // places nobody
     if (users.passed_over()) continue;

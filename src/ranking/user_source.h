@@ -20,7 +20,8 @@
 class UserSource {
  public:
   // Reads from the open handle `fd`, at its start; it stays the caller's.
-  explicit UserSource(int fd);
+  // Of the counters, only that of `category` is read (none without one).
+  UserSource(int fd, const RankCategoryInfo* category);
 
   bool is_user_tab() const { return tab_ != nullptr; }
 

@@ -1,11 +1,49 @@
 #include "ranking/user_tab.h"
 
 #include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ranking/user_record.h"
 
 namespace {
 
+std::string_view cleaned(std::string_view text, size_t limit) {
+  size_t length = text.size() < limit ? text.size() : limit;
+  while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
+  return text.substr(0, length);
+}
+
+}  // namespace
+
+bool is_user_tab_file(const char* head, size_t length) {
+  return length >= USER_TAB_RECORD_LENGTH && head[USER_TAB_LINE_END] == '\n' && head[0] == '1' &&
+         head[1] == '\t';
+}
+
+namespace {
+
+// The TABs and NULs among CHUNK bytes, one bit per byte, the first byte in
+// bit 0: sixteen bytes at a time with SSE2, which every x86-64 has, and
+// eight at a time in a word elsewhere.
+struct ChunkMasks {
+  uint32_t tabs;
+  uint32_t nuls;
+};
+#if defined(__SSE2__)
+constexpr size_t CHUNK = 16;
+ChunkMasks chunk_masks(const char* p) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  uint32_t tabs =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+  uint32_t nuls =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  return {tabs, nuls};
+}
+#else
+constexpr size_t CHUNK = 8;
 constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
 constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
 
@@ -21,56 +59,80 @@ uint64_t zero_bytes(uint64_t word) {
   return ~(((word & LOW_SEVEN) + LOW_SEVEN) | word | LOW_SEVEN);
 }
 
-// The high bit of every TAB and every NUL among the eight bytes.
-uint64_t field_ends(uint64_t word) {
-  return zero_bytes(word ^ (EVERY_BYTE * '\t')) | zero_bytes(word);
+// The high bit of each byte of `high_bits`, gathered into the low 8 bits.
+uint32_t gather(uint64_t high_bits) {
+  return static_cast<uint32_t>(((high_bits >> 7) * 0x0102040810204080ull) >> 56);
 }
+ChunkMasks chunk_masks(const char* p) {
+  uint64_t word = word_at(p);
+  return {gather(zero_bytes(word ^ (EVERY_BYTE * '\t'))), gather(zero_bytes(word))};
+}
+#endif
 
-std::string_view cleaned(std::string_view text, size_t limit) {
-  size_t length = text.size() < limit ? text.size() : limit;
-  while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
-  return text.substr(0, length);
-}
+// Set bits of a mask of at most 16 bits (std::popcount may be a call).
+constexpr uint8_t BYTE_BITS[256] = {
+#define B2(n) n, n + 1, n + 1, n + 2
+#define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
+#define B6(n) B4(n), B4(n + 1), B4(n + 1), B4(n + 2)
+    B6(0), B6(1), B6(1), B6(2)
+#undef B2
+#undef B4
+#undef B6
+};
+int bits_in(uint32_t mask) { return BYTE_BITS[mask & 0xFF] + BYTE_BITS[(mask >> 8) & 0xFF]; }
 
 }  // namespace
 
-bool is_user_tab_file(const char* head, size_t length) {
-  return length >= USER_TAB_RECORD_LENGTH && head[USER_TAB_LINE_END] == '\n' && head[0] == '1' &&
-         head[1] == '\t';
-}
-
-void split_user_tab_record(const char* record, UserTabFields& fields) {
-  // Every record of the file comes through here: eight bytes at a time,
-  // stopping at the end of the last field wanted.
-  size_t count = 0;
-  size_t start = 0;  // of the field being read
+void split_user_tab_record(const char* record, UserTabFields& fields, uint64_t wanted) {
+  // Every record of the file comes through here, a chunk of bytes at a
+  // time. A chunk whose TABs neither begin nor end a wanted field is only
+  // counted. TAB t ends field t and begins field t + 1.
+  wanted &= USER_TAB_EVERY_FIELD;
+  if (wanted == 0) return;
+  const uint64_t boundaries = wanted | (wanted >> 1);
+  // The scan ends with the last field wanted.
+  const size_t limit = static_cast<size_t>(64 - std::countl_zero(wanted));
+  size_t count = 0;  // TABs so far: the number of the field being read
+  size_t start = 0;  // of that field, when it is wanted
   bool data_ended = false;
-  for (size_t i = 0; i < USER_TAB_LINE_END && count < USER_TAB_FIELDS_READ && !data_ended; i += 8) {
-    uint64_t ends;
-    if (i + 8 <= USER_TAB_LINE_END) {
-      ends = field_ends(word_at(record + i));
-    } else {  // the last word: only the bytes before the LF place count
-      uint64_t word = 0;
-      for (size_t k = i; k < USER_TAB_LINE_END; ++k)
-        word |= uint64_t{static_cast<unsigned char>(record[k])} << (8 * (k - i));
-      uint64_t inside = (uint64_t{1} << (8 * (USER_TAB_LINE_END - i))) - 1;
-      ends = field_ends(word) & inside;
+  for (size_t i = 0; i < USER_TAB_LINE_END && count < limit && !data_ended; i += CHUNK) {
+    ChunkMasks m;
+    if (i + CHUNK <= USER_TAB_LINE_END) {
+      m = chunk_masks(record + i);
+    } else {  // the last chunk: only the bytes before the LF place count
+      char last[CHUNK] = {};
+      std::memcpy(last, record + i, USER_TAB_LINE_END - i);
+      m = chunk_masks(last);
+      uint32_t inside = (uint32_t{1} << (USER_TAB_LINE_END - i)) - 1;
+      m.tabs &= inside;
+      m.nuls &= inside;
     }
-    for (; ends != 0 && count < USER_TAB_FIELDS_READ; ends &= ends - 1) {
-      size_t at = i + static_cast<size_t>(std::countr_zero(ends)) / 8;
-      fields.field[count++] = {record + start, at - start};
-      start = at + 1;
-      if (record[at] == '\0') {
+    if (m.nuls == 0) {
+      int in_chunk = bits_in(m.tabs);
+      if (((boundaries >> count) & ((uint64_t{1} << in_chunk) - 1)) == 0) {
+        count += static_cast<size_t>(in_chunk);
+        continue;
+      }
+    }
+    for (uint32_t ends = m.tabs | m.nuls; ends != 0 && count < limit; ends &= ends - 1) {
+      size_t at = i + static_cast<size_t>(std::countr_zero(ends));
+      if (wanted >> count & 1) fields.field[count] = {record + start, at - start};
+      ++count;
+      if (record[at] == '\0') {  // the data ends here
         data_ended = true;
         break;
       }
+      start = at + 1;
     }
   }
   // A last field with no TAB after it ends at the LF place.
-  if (!data_ended && count < USER_TAB_FIELDS_READ && start < USER_TAB_LINE_END) {
-    fields.field[count++] = {record + start, USER_TAB_LINE_END - start};
+  if (!data_ended && count < limit && (wanted >> count & 1)) {
+    fields.field[count] = {record + start, USER_TAB_LINE_END - start};
+    ++count;
   }
-  while (count < USER_TAB_FIELDS_READ) fields.field[count++] = {};
+  for (; count < limit; ++count) {
+    if (wanted >> count & 1) fields.field[count] = {};
+  }
 }
 
 bool user_tab_record_sound(const char* record, const UserTabFields& fields, uint32_t user_number) {

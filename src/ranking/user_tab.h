@@ -58,9 +58,20 @@ struct UserTabFields {
   std::string_view field[USER_TAB_FIELDS_READ];
 };
 
+// Fields as bits of a mask: bit n for field n.
+constexpr uint64_t user_tab_field_bit(size_t field) { return uint64_t{1} << field; }
+constexpr uint64_t USER_TAB_EVERY_FIELD = (uint64_t{1} << USER_TAB_FIELDS_READ) - 1;
+// The fields that every scan reads: the number, the alias, the misc bits
+// and the level.
+constexpr uint64_t USER_TAB_SCAN_FIELDS =
+    user_tab_field_bit(USER_TAB_NUMBER_FIELD) | user_tab_field_bit(USER_TAB_ALIAS_FIELD) |
+    user_tab_field_bit(USER_TAB_MISC_FIELD) | user_tab_field_bit(USER_TAB_LEVEL_FIELD);
+
 // Splits the 999 bytes before the record's LF place on every TAB, up to the
-// first NUL; fields that the data does not reach are empty.
-void split_user_tab_record(const char* record, UserTabFields& fields);
+// first NUL, and sets the fields of `wanted`; fields that the data does not
+// reach are empty. Fields not wanted are left unset (a scan needs five).
+void split_user_tab_record(const char* record, UserTabFields& fields,
+                           uint64_t wanted = USER_TAB_EVERY_FIELD);
 
 // False for a damaged record, or one caught while the board rewrote it.
 bool user_tab_record_sound(const char* record, const UserTabFields& fields, uint32_t user_number);

@@ -38,11 +38,11 @@ const char* UserTabReader::next_record() {
   const char* record = buffer_ + start_;
   start_ += USER_TAB_RECORD_LENGTH;
   ++user_number_;
-  split_user_tab_record(record, fields_);
+  split_user_tab_record(record, fields_, wanted_);
   sound_ = user_tab_record_sound(record, fields_, user_number_);
   if (!sound_ && read_again()) {
     record = reread_;
-    split_user_tab_record(record, fields_);
+    split_user_tab_record(record, fields_, wanted_);
     sound_ = user_tab_record_sound(record, fields_, user_number_);
   }
   return record;

@@ -16,8 +16,11 @@ class UserTabReader {
   // hold a record for one 1000-byte write.
   static constexpr int LOCK_PATIENCE_MS = 2000;
 
-  // Reads from the open handle `fd`, which stays the caller's to close.
-  explicit UserTabReader(int fd) : fd_(fd) {}
+  // Reads from the open handle `fd`, which stays the caller's to close,
+  // and splits from each record the fields of `wanted` (user_tab.h); the
+  // number is always among them.
+  explicit UserTabReader(int fd, uint64_t wanted = USER_TAB_EVERY_FIELD)
+      : fd_(fd), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {}
   UserTabReader(const UserTabReader&) = delete;
   UserTabReader& operator=(const UserTabReader&) = delete;
 
@@ -38,6 +41,7 @@ class UserTabReader {
   bool read_again();
 
   int fd_;
+  uint64_t wanted_;
   bool at_end_ = false;
   bool sound_ = false;
   uint32_t user_number_ = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,39 @@ TEST(UserTabRecord, SplitsOnEveryTabUpToTheFirstNul) {
     if (record.size() != USER_TAB_RECORD_LENGTH) continue;
     f = split(record);
     for (size_t i = 0; i < USER_TAB_FIELDS_READ; ++i) ASSERT_EQ(f.field[i], fields[i]) << width;
+  }
+}
+
+// A scan splits only the fields it reads and stops after the last: each
+// of them is what the whole split gives, on records of random fields with
+// NULs, bytes above 7Fh and records with no LF place TAB.
+TEST(UserTabRecord, WantedFieldsAreThoseOfTheWholeSplit) {
+  std::mt19937 random(3);
+  auto pick = [&random](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  static const char ALPHABET[] = "0123456789 az\x81\xFF\t\t\t";
+  for (int round = 0; round < 5000; ++round) {
+    std::string record;
+    size_t tabs_wide = pick(4) == 0 ? 60 : 3;
+    while (record.size() < USER_TAB_LINE_END) {
+      char c = ALPHABET[pick(sizeof ALPHABET - 1)];
+      if (c == '\t' && pick(tabs_wide) != 0) c = 'x';
+      if (pick(3000) == 0) c = '\0';
+      record += c;
+    }
+    record += '\n';
+    UserTabFields whole;
+    split_user_tab_record(record.data(), whole);
+    uint64_t wanted = 0;
+    for (int n = static_cast<int>(pick(6)); n > 0; --n) wanted |= user_tab_field_bit(pick(57));
+    UserTabFields some;
+    split_user_tab_record(record.data(), some, wanted);
+    for (size_t f = 0; f < USER_TAB_FIELDS_READ; ++f) {
+      if (wanted >> f & 1) {
+        ASSERT_EQ(some.field[f], whole.field[f]) << "field " << f << " round " << round;
+      }
+    }
   }
 }
 
@@ -220,7 +254,7 @@ TEST(UserTabReader, ARecordStillDamagedOrHeldIsNotSound) {
     int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     auto start = std::chrono::steady_clock::now();
-    UserSource users(fd);
+    UserSource users(fd, rank_category(1));
     EXPECT_TRUE(users.is_user_tab());
     std::vector<bool> passed_over;
     while (users.next()) passed_over.push_back(users.passed_over());
@@ -247,7 +281,7 @@ TEST(UserSource, ReadsEitherFormat) {
   for (const std::string& path : {tab, dat}) {
     int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    UserSource users(fd);
+    UserSource users(fd, rank_category(1));
     EXPECT_EQ(users.is_user_tab(), path == tab);
     ASSERT_TRUE(users.next());
     EXPECT_TRUE(users.passed_over());
