@@ -131,7 +131,8 @@ void split_user_tab_record(const char* record, UserTabFields& fields, uint64_t w
     ++count;
   }
   for (; count < limit; ++count) {
-    if (wanted >> count & 1) fields.field[count] = {};
+    // Empty, but pointing into the record as every field does.
+    if (wanted >> count & 1) fields.field[count] = {record + USER_TAB_LINE_END, 0};
   }
 }
 
