@@ -350,8 +350,7 @@ TEST(BadInputE2e, UserTabFiles) {
                 }));
     r.out = kPostersStart + progress(1) + progress(2) + progress(3) + skipped(3, "Carol", "1000") +
             kAnalysisDone + poster_passes() + kWriting + kClosing;
-    r.bulletin_has = {caret(" ^Ah^Ac Alice  ^Ay 999999999999^Aw Posts\r"),
-                      entry("Bob  ", "12abc")};
+    r.bulletin_has = {caret(" ^Ah^Ac Alice  ^Ay 999999999999^Aw Posts\r"), entry("Bob  ", "12abc")};
     rows.push_back(r);
   }
   {
