@@ -230,4 +230,60 @@ TEST(UserFormatsE2e, TheSampleBoardAndItsTwinGiveTheSameBulletins) {
   e2e::remove_tree(dir);
 }
 
+// strace on the usual places, or "".
+std::string find_strace() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return "";
+}
+
+size_t count_lines_with(const std::string& log, const std::string& text) {
+  size_t count = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+  return count;
+}
+
+// The one-read design holds for user.tab: the file is read in large blocks,
+// its head once more to tell its format, and a record costs system calls
+// of its own only when it fails its check.
+TEST(UserFormatsE2e, AUserTabIsReadInLargeBlocksAndOnlyADamagedRecordAgain) {
+  const std::string strace = find_strace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  e2e::TempBoard board(plain_board());
+  board.write("work/TITLES.TXT", kTitles);
+  e2e::RunOptions make;
+  make.program = MKBOARD_PATH;
+  make.args = {"--random-users", "10000", "--seed", "4", "--user-tab", board.path("work/user.tab")};
+  ASSERT_EQ(e2e::run_program(make).exit_code, 0);
+  for (bool damaged : {false, true}) {
+    if (damaged) {  // user 5000 gets the number of another
+      std::string file = board.read("work/user.tab");
+      ASSERT_EQ(file.substr(4999 * 1000, 5), "5000\t");
+      file.replace(4999 * 1000, 4, "5001");
+      board.write("work/user.tab", file);
+    }
+    const std::string log = board.path("strace.log");
+    e2e::RunOptions run = e2e::vostrel_options(board, {"/p", "user.tab", "bull", "89"});
+    run.args.insert(run.args.begin(),
+                    {"-qq", "-e", "trace=read,pread64,fcntl", "-o", log, run.program});
+    run.program = strace;
+    run.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+    e2e::RunResult r = e2e::run_program(run);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string trace = e2e::read_file(log);
+    if (trace.find("ptrace") != std::string::npos || trace.empty()) GTEST_SKIP() << "no trace";
+    // 10,000,000 bytes in blocks of 256,000: 40 reads and the one at the end.
+    EXPECT_EQ(count_lines_with(trace, ", 256000) = "), 40u) << damaged;
+    // The head, and the damaged record again under its lock (the loader's
+    // own reads of the program are of other sizes).
+    EXPECT_EQ(count_lines_with(trace, "..., 1000, "), damaged ? 2u : 1u) << damaged;
+    EXPECT_EQ(count_lines_with(trace, "F_RDLCK"), damaged ? 1u : 0u) << damaged;
+    if (damaged) {
+      EXPECT_NE(trace.find("l_start=4999000, l_len=1000"), std::string::npos) << trace;
+      EXPECT_NE(trace.find(", 1000, 4999000) = 1000"), std::string::npos) << trace;
+    }
+  }
+}
+
 }  // namespace
