@@ -26,21 +26,25 @@ bool is_user_tab_file(const char* head, size_t length) {
 namespace {
 
 // The TABs and NULs among CHUNK bytes, one bit per byte, the first byte in
-// bit 0: sixteen bytes at a time with SSE2, which every x86-64 has, and
-// eight at a time in a word elsewhere.
+// bit 0: 32 bytes at a time with SSE2, which every x86-64 has, and eight at
+// a time in a word elsewhere.
 struct ChunkMasks {
   uint32_t tabs;
   uint32_t nuls;
 };
 #if defined(__SSE2__)
-constexpr size_t CHUNK = 16;
-ChunkMasks chunk_masks(const char* p) {
+constexpr size_t CHUNK = 32;
+ChunkMasks half_masks(const char* p) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   uint32_t tabs =
       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
   uint32_t nuls =
       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
   return {tabs, nuls};
+}
+ChunkMasks chunk_masks(const char* p) {
+  ChunkMasks low = half_masks(p), high = half_masks(p + 16);
+  return {low.tabs | high.tabs << 16, low.nuls | high.nuls << 16};
 }
 #else
 constexpr size_t CHUNK = 8;
@@ -69,7 +73,7 @@ ChunkMasks chunk_masks(const char* p) {
 }
 #endif
 
-// Set bits of a mask of at most 16 bits (std::popcount may be a call).
+// Set bits of a mask (std::popcount may be a call).
 constexpr uint8_t BYTE_BITS[256] = {
 #define B2(n) n, n + 1, n + 1, n + 2
 #define B4(n) B2(n), B2(n + 1), B2(n + 1), B2(n + 2)
@@ -79,7 +83,10 @@ constexpr uint8_t BYTE_BITS[256] = {
 #undef B4
 #undef B6
 };
-int bits_in(uint32_t mask) { return BYTE_BITS[mask & 0xFF] + BYTE_BITS[(mask >> 8) & 0xFF]; }
+int bits_in(uint32_t mask) {
+  return BYTE_BITS[mask & 0xFF] + BYTE_BITS[(mask >> 8) & 0xFF] + BYTE_BITS[(mask >> 16) & 0xFF] +
+         BYTE_BITS[mask >> 24];
+}
 
 }  // namespace
 
