@@ -5,13 +5,14 @@
 #include <string>
 
 #include "door/door.h"
+#include "support/program_state.h"
 
 namespace {
 
 class AnsiRenditionTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_door_state(); }
-  void TearDown() override { reset_door_state(); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 struct RenditionCase {

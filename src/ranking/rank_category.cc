@@ -1,9 +1,9 @@
 #include "ranking/rank_category.h"
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "ranking/user_record.h"
 #include "ranking/user_tab.h"
+#include "settings/run_settings.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "door/text_fields.h"
 #include "ranking/user_record.h"
 
 namespace {
