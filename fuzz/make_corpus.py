@@ -36,6 +36,19 @@ def user(name, level=b"10", posts=b"0", flags=b"00000000", logons=b"5", minutes=
     return bytes(r[:length])
 
 
+def tab_user(number, name, level=b"10", misc=b"0", counter=b"0", fields=68, line_end=b"\n"):
+    """A user.tab record: TAB-separated fields, TAB padding, LF at 999."""
+    f = [b"0"] * 68
+    f[0] = b"%d" % number
+    f[1] = name
+    f[16] = misc
+    f[49] = level
+    for n in (32, 34, 37, 42, 44, 56):
+        f[n] = counter
+    line = b"".join(x + b"\t" for x in f[:fields])[:999]
+    return line + b"\t" * (999 - len(line)) + line_end
+
+
 def xtrn(programs=(b"Tetris", b"Door Game"), term=b"Y", dirs=(b"", b""), lines=None,
          line_end=b"\r\n"):
     values = [
@@ -91,6 +104,13 @@ SEEDS = {
         "minutes_negative": bytes([5, 0xF0]) + user(b"Hank", minutes=b"-5", level=b"-9") +
         user(b"Ivy", minutes=b"+2147483648"),
         "empty": bytes([1, 90]),
+        "user_tab": bytes([0, 90]) + tab_user(1, b"Alice", counter=b"12") +
+        tab_user(2, b"Bob", misc=b"40", counter=b"99") +
+        tab_user(3, b"Carol", counter=b"18446744073709551615") +
+        tab_user(4, b"Sysop", level=b"255", counter=b"500") + tab_user(5, b"Dan")[:700],
+        "user_tab_damaged": bytes([3, 50]) + tab_user(1, b"Eve", counter=b"2147483648") +
+        tab_user(7, b"Wrong Number", counter=b"9") + tab_user(3, b"No LF", line_end=b"\t") +
+        tab_user(4, b"Short", fields=30) + tab_user(5, b"J\x81rg\xe9n" + b"\x00" + b"x" * 40),
     },
     "xtrn_fuzz": {
         "full": b"\x00" + xtrn(),

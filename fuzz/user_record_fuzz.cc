@@ -1,6 +1,8 @@
 // The user file over arbitrary bytes: the hexadecimal and decimal decoders,
-// the record reader and its field decoders, and a whole run of the analysis
-// pass, the ten ranking passes and the bulletin writer.
+// the record readers of both formats (USER.DAT, and user.tab when the bytes
+// hold one, told by content as the program tells it) and their field
+// decoders, and a whole run of the analysis pass, the ten ranking passes and
+// the bulletin writer.
 //
 // Input: a category byte (1 + byte mod 6; byte / 6 picks the title texts), a
 // skip level byte (signed), then the user file. The ranking passes run twice,
@@ -21,6 +23,8 @@
 #include "fuzz_support.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
+#include "ranking/user_tab.h"
+#include "ranking/user_tab_reader.h"
 #include "support/ranking_pass_by_scan.h"
 #include "support/whole_user_record.h"
 
@@ -56,10 +60,57 @@ bool has_trailing_control(const std::string& text) {
   return !text.empty() && static_cast<unsigned char>(text.back()) <= 0x20;
 }
 
+// The user.tab reader and its decoders over the file.
+void check_tab_records(int fd, size_t file_size) {
+  UserTabReader reader(fd);
+  uint32_t expected_number = 0;
+  while (const char* record = reader.next_record()) {
+    ++expected_number;
+    FUZZ_CHECK(reader.user_number() == expected_number, "user number %u, expected %u",
+               reader.user_number(), expected_number);
+    const UserTabFields& fields = reader.fields();
+    for (size_t f = 0; f < USER_TAB_FIELDS_READ; ++f) {
+      std::string_view v = fields.field[f];
+      if (v.empty()) continue;
+      FUZZ_CHECK(v.data() >= record && v.data() + v.size() <= record + USER_TAB_LINE_END,
+                 "field %zu outside the record", f);
+      FUZZ_CHECK(v.find('\t') == std::string_view::npos, "TAB in field %zu", f);
+      FUZZ_CHECK(v.find('\0') == std::string_view::npos, "NUL in field %zu", f);
+    }
+    std::string_view name = user_tab_name_text(fields);
+    FUZZ_CHECK(name.size() <= USER_NAME_LENGTH, "name of %zu", name.size());
+    FUZZ_CHECK(!has_trailing_control(std::string(name)), "name not trimmed");
+    for (size_t f :
+         {USER_TAB_LOGONS_FIELD, USER_TAB_MINUTES_FIELD, USER_TAB_POSTS_FIELD,
+          USER_TAB_UPLOAD_BYTES_FIELD, USER_TAB_DOWNLOAD_BYTES_FIELD, USER_TAB_CREDITS_FIELD}) {
+      std::string_view counter = user_tab_counter_text(fields, f);
+      FUZZ_CHECK(counter.size() <= USER_COUNTER_MAX, "counter of %zu", counter.size());
+      FUZZ_CHECK(user_tab_counter_value(fields, f) == counter_value(counter),
+                 "counter value of field %zu", f);
+    }
+    // What a scan splits is what the whole split gives.
+    UserTabFields some;
+    uint64_t wanted = USER_TAB_SCAN_FIELDS | user_tab_field_bit(expected_number % 57);
+    split_user_tab_record(record, some, wanted);
+    for (size_t f = 0; f < USER_TAB_FIELDS_READ; ++f) {
+      FUZZ_CHECK(!(wanted >> f & 1) || some.field[f] == fields.field[f],
+                 "field %zu of a scan differs", f);
+    }
+  }
+  FUZZ_CHECK(expected_number == file_size / USER_TAB_RECORD_LENGTH, "%u records of %zu bytes",
+             expected_number, file_size);
+}
+
 // The reader and the record decoders over the file.
-void check_records(size_t file_size) {
+void check_records(std::string_view users) {
+  size_t file_size = users.size();
   int fd = ::open("USER.DAT", O_RDONLY);
   FUZZ_CHECK(fd >= 0, "USER.DAT");
+  if (is_user_tab_file(users.data(), users.size())) {
+    check_tab_records(fd, file_size);
+    ::close(fd);
+    return;
+  }
   {
     UserFileReader reader(fd);
     UserRecord record;
@@ -114,6 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       hex == hex_text_value(whole.substr(0, whole.find_first_of(std::string_view(" \0", 2)))),
       "hex_text_value reads past its end");
   (void)decimal_value(whole);
+  CounterValue value = counter_value(whole);
+  FUZZ_CHECK(value == counter_value(whole.substr(0, whole.find('\0'))),
+             "counter_value reads past a NUL");
 
   fuzz::Bytes in(data, size);
   uint8_t choice = in.byte();
@@ -122,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Run h;
   fuzz::write_file("USER.DAT", users);
   ::unlink("BULLET.ASC");
-  check_records(users.size());
+  check_records(users);
 
   run.category = static_cast<uint8_t>(choice % 6 + 1);
   run.skip_level = skip;

@@ -294,6 +294,118 @@ TEST(BadInputE2e, UserFiles) {
   for (const Row& r : rows) run_row(r);
 }
 
+// --- the user file in the user.tab format -------------------------------------
+
+// The three users in user.tab records, each changed by `change` first.
+std::string tab_users(const std::function<void(std::vector<board::User>&)>& change =
+                          [](std::vector<board::User>&) {}) {
+  std::vector<board::User> users = three_users();
+  change(users);
+  return board::user_tab_file(users);
+}
+
+// The output of a posters run over `count` users, none skipped.
+std::string posters_run(unsigned count) {
+  std::string out = kPostersStart;
+  for (unsigned n = 1; n <= count; ++n) out += progress(n);
+  return out + kAnalysisDone + poster_passes() + kWriting + kClosing;
+}
+
+TEST(BadInputE2e, UserTabFiles) {
+  const std::vector<std::string> args = {"/p", "user.tab", "BULL", "89"};
+  const std::set<std::string> changes = kBulletinFiles;
+  std::vector<Row> rows;
+  auto row = [&](const std::string& name, const std::string& file) {
+    Row r;
+    r.name = name;
+    r.prepare = [file](TempBoard& b) { b.write("work/user.tab", file); };
+    r.args = args;
+    r.may_change = changes;
+    return r;
+  };
+  {
+    Row r = row("user.tab: the same run as USER.DAT; a short last record is ignored",
+                tab_users() + tab_users().substr(0, 999));
+    r.out = kThreeUsersRun;
+    r.bulletin_has = {entry("Alice ", "30 "), entry("Bob  ", "20 ")};
+    rows.push_back(r);
+  }
+  {
+    // Carol's record ends after the posts: her level reads as 0 and she is
+    // ranked; Bob's ends before them: his posts read as empty, value 0.
+    Row r = row("user.tab: fields missing at the end read as empty", tab_users([](auto& u) {
+                  u[1].field_count = 20;
+                  u[2].field_count = 38;
+                }));
+    r.out = posters_run(3);
+    r.bulletin_has = {entry("Alice ", "30 "), entry("Carol ", "10 "), entry("Bob  ", " ")};
+    rows.push_back(r);
+  }
+  {
+    Row r = row("user.tab: overlong and non-numeric numbers read as decimal text, in 64 bits",
+                tab_users([](auto& u) {
+                  u[0].set("posts", "99999999999999999999999");  // saturates
+                  u[1].set("posts", "12abc");
+                  u[2].set("posts", "abc").set("level", "1000");  // skipped at 1000
+                }));
+    r.out = kPostersStart + progress(1) + progress(2) + progress(3) + skipped(3, "Carol", "1000") +
+            kAnalysisDone + poster_passes() + kWriting + kClosing;
+    r.bulletin_has = {caret(" ^Ah^Ac Alice  ^Ay 999999999999^Aw Posts\r"), entry("Bob  ", "12abc")};
+    rows.push_back(r);
+  }
+  {
+    Row r = row("user.tab: bytes above 7Fh in names are kept as they are", tab_users([](auto& u) {
+                  u[0].set("name", "J\x81rg\xE9n");
+                  u[2].set("level", "10");
+                }));
+    r.out = posters_run(3);
+    r.bulletin_has = {entry("J\x81rg\xE9n ", "30 "), entry("Bob   ", "20 ")};
+    rows.push_back(r);
+  }
+  {
+    // Record 2 holds no TAB, record 3 another number, record 4 no LF at its
+    // end: each is shown by number and never ranked, like a deleted user.
+    std::string file = tab_users([](auto& u) {
+      u[2].set("level", "10");
+      u[2].numbered.push_back({0, "7"});
+      u.push_back(board::make_user("Dora", "10", "99"));
+      u.back().raw.push_back({999, "\t"});
+      u.push_back(board::make_user("Eric", "10", "5"));
+    });
+    file.replace(1000, 999, std::string(999, 'x'));
+    Row r = row("user.tab: damaged records are counted, never ranked", file);
+    r.out = posters_run(5);
+    r.bulletin_has = {entry("Alice ", "30 "), entry("Eric ", "5 ")};
+    rows.push_back(r);
+  }
+  {
+    Row r = row("user.tab: deleted and inactive users by the misc bits", tab_users([](auto& u) {
+                  u[0].set("flags", "1");
+                  u[1].set("flags", "c0");
+                  u[2].set("level", "10").set("flags", "80");
+                }));
+    r.out = posters_run(3);
+    r.bulletin_has = {entry("Carol ", "10 ")};
+    rows.push_back(r);
+  }
+  {
+    Row r = row("a file of one byte is too short to tell and holds no user", "1");
+    r.out = posters_run(0);
+    rows.push_back(r);
+  }
+  {
+    // Without LF at offset 999 the file is read as USER.DAT, 834-byte
+    // records: three of them here, whatever their texts give.
+    std::string file = tab_users();
+    file[999] = '\t';
+    Row r = row("a user.tab without its first line end reads as USER.DAT", file);
+    r.out_has = {kPostersStart + progress(1) + progress(2) + progress(3) + kAnalysisDone};
+    r.out_ends = kClosing;
+    rows.push_back(r);
+  }
+  for (const Row& r : rows) run_row(r);
+}
+
 // Record numbers of five and seven digits: the progress numbers widen, the
 // skip message names the whole number. The file is sparse: its records
 // before the last ones are NUL bytes (counted users with empty names).

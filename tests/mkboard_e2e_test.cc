@@ -38,6 +38,14 @@ TEST(MkboardE2e, RandomUsersAndErrors) {
   e2e::RunResult r = mkboard({"--random-users", "1000", "--seed", "5", dir + "/USER.DAT"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(e2e::read_file(dir + "/USER.DAT").size(), 834000u);
+  r = mkboard({"--random-users", "1000", "--seed", "5", "--user-tab", dir + "/user.tab"});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string tab = e2e::read_file(dir + "/user.tab");
+  ASSERT_EQ(tab.size(), 1000000u);
+  EXPECT_EQ(tab.substr(0, 2), "1\t");
+  EXPECT_EQ(tab.substr(999000, 4), "1000");
+  for (size_t end = 999; end < tab.size(); end += 1000) ASSERT_EQ(tab[end], '\n') << end;
+  EXPECT_EQ(mkboard({"--random-users", "1", "--seed", "5", "--tab", dir + "/x"}).exit_code, 2);
 
   e2e::write_file(dir + "/bad.txt", "user\n");
   r = mkboard({dir + "/bad.txt", dir + "/out"});

@@ -11,6 +11,7 @@
 #include "ranking/ranking.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
+#include "ranking/user_source.h"
 #include "settings/program_texts.h"
 #include "settings/run_settings.h"
 
@@ -125,32 +126,30 @@ void analyze_users() {
 
   const RankCategoryInfo* category = rank_category(run.category);
   LeaderScan places;
-  UserFileReader reader(fd);
+  UserSource users(fd, category);
   ProgressText progress;
-  while (const char* record = reader.next_record()) {
-    uint32_t user_number = reader.user_number();
+  while (users.next()) {
+    uint32_t user_number = users.user_number();
     progress.print(user_number);
-    if (user_record_passed_over(record)) continue;
+    if (users.passed_over()) continue;
     console.line_count = 0;
-    int16_t level = user_security_level(record);
+    int16_t level = users.security_level();
     if (level >= run.skip_level) {
-      print_skipped(user_number, user_name_text(record), level);
+      print_skipped(user_number, users.name_text(), level);
       continue;
     }
     // Cleaning never lengthens a name, so a name whose stored text is no
     // longer than the longest so far need not be cleaned for its length.
-    if (user_text_length(record, USER_NAME_OFFSET, USER_NAME_LENGTH) >
-        ranking.longest_name_length) {
-      size_t length = user_name_text(record).size();
+    if (users.name_length_bound() > ranking.longest_name_length) {
+      size_t length = users.name_text().size();
       if (length > ranking.longest_name_length) {
         ranking.longest_name_length = static_cast<uint16_t>(length);
       }
     }
     if (category == nullptr) continue;
-    int32_t value = user_counter_value(record, category->counter_offset);
+    CounterValue value = users.counter_value(*category);
     if (places.can_take(value)) {
-      places.consider(user_name_text(record), user_counter_text(record, category->counter_offset),
-                      value, user_number);
+      places.consider(users.name_text(), users.counter_text(*category), value, user_number);
     }
   }
   host::close_fd(fd);

@@ -5,8 +5,8 @@
 
 namespace {
 
-void take(LeaderCandidate& place, std::string_view name, std::string_view counter, int32_t value,
-          uint32_t user_number) {
+void take(LeaderCandidate& place, std::string_view name, std::string_view counter,
+          CounterValue value, uint32_t user_number) {
   std::memcpy(place.name, name.data(), name.size());
   place.name[name.size()] = '\0';
   place.name_length = static_cast<uint8_t>(name.size());
@@ -27,7 +27,7 @@ void LeaderScan::rise(int i) {
   }
 }
 
-void LeaderScan::consider(std::string_view name, std::string_view counter, int32_t value,
+void LeaderScan::consider(std::string_view name, std::string_view counter, CounterValue value,
                           uint32_t user_number) {
   if (!can_take(value)) return;
   name = name.substr(0, USER_NAME_LENGTH);

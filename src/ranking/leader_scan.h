@@ -30,7 +30,7 @@ struct LeaderCandidate {
   uint8_t name_length = 0;
   char counter[USER_COUNTER_MAX + 1] = {};  // the cleaned counter text
   uint8_t counter_length = 0;
-  int32_t value = 0;
+  CounterValue value = 0;
   uint32_t user_number = 0;
 
   std::string_view name_text() const { return {name, name_length}; }
@@ -44,12 +44,12 @@ class LeaderScan {
   // below the weakest of them neither betters a kept name's claim nor
   // enters. Most records of a large file end here, before their name and
   // counter texts are cleaned.
-  bool can_take(int32_t value) const {
+  bool can_take(CounterValue value) const {
     return value >= 0 && (count_ < LEADER_COUNT || value >= places_[LEADER_COUNT - 1].value);
   }
 
   // Takes the next eligible user; records must come in file order.
-  void consider(std::string_view name, std::string_view counter, int32_t value,
+  void consider(std::string_view name, std::string_view counter, CounterValue value,
                 uint32_t user_number);
 
   // Number of places found, at most LEADER_COUNT.

@@ -2,28 +2,29 @@
 
 #include "door/door.h"
 #include "ranking/user_record.h"
+#include "ranking/user_tab.h"
 #include "settings/run_settings.h"
 
 namespace {
 
 constexpr RankCategoryInfo CATEGORIES[] = {
-    {USER_POSTS_OFFSET,
+    {USER_POSTS_OFFSET, USER_TAB_POSTS_FIELD,
      "\n\x01h\x01"
      "bBest Poster \x01w#"},
-    {USER_DOWNLOAD_BYTES_OFFSET,
+    {USER_DOWNLOAD_BYTES_OFFSET, USER_TAB_DOWNLOAD_BYTES_FIELD,
      "\n\x01h\x01"
      "bBest Downloader \x01w#"},
-    {USER_UPLOAD_BYTES_OFFSET,
+    {USER_UPLOAD_BYTES_OFFSET, USER_TAB_UPLOAD_BYTES_FIELD,
      "\n\x01h\x01"
      "bBest Uploader \x01w#"},
     // The callers' line has its two colours the other way round.
-    {USER_LOGONS_OFFSET,
+    {USER_LOGONS_OFFSET, USER_TAB_LOGONS_FIELD,
      "\n\x01h\x01wBest Caller \x01"
      "b#"},
-    {USER_CREDITS_OFFSET,
+    {USER_CREDITS_OFFSET, USER_TAB_CREDITS_FIELD,
      "\n\x01h\x01"
      "bBest Credit Monger \x01w#"},
-    {USER_MINUTES_OFFSET,
+    {USER_MINUTES_OFFSET, USER_TAB_MINUTES_FIELD,
      "\n\x01h\x01"
      "bBest Minute Meister \x01w#"},
 };

@@ -9,7 +9,8 @@
 #include <string_view>
 
 struct RankCategoryInfo {
-  size_t counter_offset;
+  size_t counter_offset;     // in USER.DAT
+  size_t counter_field;      // in user.tab
   const char* pass_message;  // opens the end-of-pass line
 };
 

@@ -1,4 +1,5 @@
-// The name-length analysis pass and the ranking passes over USER.DAT.
+// The name-length analysis pass and the ranking passes over the user file
+// (USER.DAT or user.tab, user_source.h).
 #ifndef VOSTREL_RANKING_RANKING_H_
 #define VOSTREL_RANKING_RANKING_H_
 

@@ -3,13 +3,12 @@
 // gives them; a pass whose run differs from that scan's scans once itself.
 #include "door/door.h"
 #include "door/share.h"
-#include "door/text_fields.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
-#include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
+#include "ranking/user_source.h"
 #include "settings/program_texts.h"
 #include "settings/run_settings.h"
 
@@ -53,14 +52,14 @@ void find_places(const RankCategoryInfo* category) {
   }
   LeaderScan places;
   if (category != nullptr) {
-    UserFileReader reader(fd);
-    while (const char* record = reader.next_record()) {
-      if (user_record_passed_over(record)) continue;
-      if (user_security_level(record) >= run.skip_level) continue;
-      int32_t value = user_counter_value(record, category->counter_offset);
+    UserSource users(fd, category);
+    while (users.next()) {
+      if (users.passed_over()) continue;
+      if (users.security_level() >= run.skip_level) continue;
+      CounterValue value = users.counter_value(*category);
       if (places.can_take(value)) {
-        places.consider(user_name_text(record), user_counter_text(record, category->counter_offset),
-                        value, reader.user_number());
+        places.consider(users.name_text(), users.counter_text(*category), value,
+                        users.user_number());
       }
     }
   }
@@ -88,7 +87,7 @@ void take_place(int k) {
     for (int j = 1; j < k && !placed; ++j) placed = ranking.leaders.entries[j - 1].name == name;
     if (placed) continue;
     std::string value_text = category_value_text(run.category, place.counter_text());
-    if (!entry_empty(entry) && decimal_value(value_text) < decimal_value(entry.value_text)) return;
+    if (!entry_empty(entry) && counter_value(value_text) < counter_value(entry.value_text)) return;
     entry.name = std::move(name);
     entry.value_text = std::move(value_text);
     return;

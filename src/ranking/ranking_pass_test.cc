@@ -111,12 +111,21 @@ TEST_P(RankingRun, ExclusionIsByNameSoADuplicateNeverPlacesTwice) {
   EXPECT_EQ(entries(), expect({{"Ann ", "95 "}, {"Ben ", "50 "}}));
 }
 
-TEST_P(RankingRun, NegativeAndWrappedValuesAreNeverPlaced) {
+TEST_P(RankingRun, CountersRankByTheirWholeValueAndNegativesAreNeverPlaced) {
+  // Past 2^31 and 2^32 nothing wraps; past 2^63 values saturate, so the
+  // later of the two largest wins their tie.
   std::string file = poster("Neg", "-1") + poster("Big", "2147483648") +
                      poster("Wrap", "4294967301") + poster("Max", "2147483647") +
-                     poster("Zero", "");
+                     poster("Zero", "") + poster("Huge", "99999999999999999999") +
+                     poster("Top", "9223372036854775807") + poster("Min", "-9223372036854775808") +
+                     poster("Less", "-99999999999999999999");
   EXPECT_EQ(rank(file), -1);
-  EXPECT_EQ(entries(), expect({{"Max ", "2147483647"}, {"Wrap ", "4294967301"}, {"Zero ", " "}}));
+  EXPECT_EQ(entries(), expect({{"Top ", "9223372036854775807"},
+                               {"Huge ", "99999999999999999999"},
+                               {"Wrap ", "4294967301"},
+                               {"Big ", "2147483648"},
+                               {"Max ", "2147483647"},
+                               {"Zero ", " "}}));
 }
 
 TEST_P(RankingRun, PadsNamesToTheLongestAndKeepsA25CharacterNameWhole) {

@@ -118,8 +118,8 @@ std::string_view user_counter_text(const char* record, size_t offset) {
   return cleaned(record + offset, user_text_length(record, offset, USER_COUNTER_MAX));
 }
 
-int32_t user_counter_value(const char* record, size_t offset) {
-  // The decimal conversion in one pass over the stored bytes, with no
+CounterValue user_counter_value(const char* record, size_t offset) {
+  // counter_value in one pass over the stored bytes, with no
   // search for the text's end first: ETX, NUL and the forced end stop it
   // as any character that is no digit does. What cleaning cuts off changes
   // the value only when a TAB comes within the leading white space: the
@@ -130,10 +130,10 @@ int32_t user_counter_value(const char* record, size_t offset) {
   if (p == end || *p == '\t') return 0;
   bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
-  uint32_t value = 0;  // unsigned arithmetic gives the wrap without overflow
+  uint64_t magnitude = 0;
   for (; p < end && *p >= '0' && *p <= '9'; ++p)
-    value = value * 10 + static_cast<uint32_t>(*p - '0');
-  return static_cast<int32_t>(negative ? 0u - value : value);
+    magnitude = add_counter_digit(magnitude, static_cast<unsigned>(*p - '0'));
+  return signed_counter(magnitude, negative);
 }
 
 size_t user_name(const char* record, char* name) { return copy_text(user_name_text(record), name); }

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "ranking/counter_value.h"
+
 constexpr size_t USER_RECORD_LENGTH = 834;
 
 constexpr size_t USER_NAME_OFFSET = 0;
@@ -55,8 +57,8 @@ int16_t user_security_level(const char* record);
 // `offset`, as views into the record: a scan copies only what it keeps.
 std::string_view user_name_text(const char* record);
 std::string_view user_counter_text(const char* record, size_t offset);
-// decimal_value of user_counter_text, found without cleaning the text.
-int32_t user_counter_value(const char* record, size_t offset);
+// counter_value of user_counter_text, found without cleaning the text.
+CounterValue user_counter_value(const char* record, size_t offset);
 // The same texts copied with a NUL after them. `name` holds
 // USER_NAME_LENGTH + 1 bytes, `text` USER_COUNTER_MAX + 1; each returns the
 // length.

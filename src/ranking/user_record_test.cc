@@ -142,7 +142,7 @@ TEST(ReadUserRecord, FlagsMarkDeletedAndInactiveOnly) {
 TEST(UserCounterValue, IsTheValueOfTheCleanedText) {
   struct Case {
     std::string field;
-    int32_t value;
+    CounterValue value;
   } cases[] = {
       {"123", 123},
       {"  5", 5},
@@ -156,7 +156,14 @@ TEST(UserCounterValue, IsTheValueOfTheCleanedText) {
       {"\x01"
        "5",
        0},
-      {"4294967301", 5},
+      {"4294967301", 4294967301},
+      {"2147483648", 2147483648},
+      {"-2147483649", -2147483649},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", INT64_MAX},
+      {"99999999999999999999999", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"-99999999999999999999999", INT64_MIN},
       {"", 0},
       {" \n ", 0},
   };
@@ -184,7 +191,7 @@ TEST(UserCounterValue, IsTheValueOfTheCleanedText) {
     }
     bytes.put(offset, field.substr(0, USER_RECORD_LENGTH - offset));
     const std::string& record = bytes.bytes();
-    int32_t expected = decimal_value(user_counter_text(record.data(), offset));
+    CounterValue expected = counter_value(user_counter_text(record.data(), offset));
     ASSERT_EQ(user_counter_value(record.data(), offset), expected)
         << "field at " << offset << ": " << testing::PrintToString(field);
   }

@@ -6,10 +6,10 @@
 #include "door/door.h"
 #include "door/share.h"
 #include "host/files.h"
+#include "ranking/counter_value.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
-#include "ranking/user_file_reader.h"
-#include "ranking/user_record.h"
+#include "ranking/user_source.h"
 #include "settings/program_texts.h"
 #include "settings/run_settings.h"
 
@@ -43,20 +43,15 @@ void ranking_pass_by_scan() {
     end_program(1);
   }
   int k = run.pass_number;
-  UserFileReader reader(fd);
-  while (const char* record = reader.next_record()) {
+  UserSource users(fd, category);
+  while (users.next()) {
     if (category == nullptr || !is_place(k)) continue;  // places nobody
-    if (user_record_passed_over(record)) continue;
-    if (user_security_level(record) >= run.skip_level) continue;
-    char name[USER_NAME_LENGTH + 1];
-    size_t name_length = user_name(record, name);
-    char counter[USER_COUNTER_MAX + 1];
-    size_t counter_length = user_counter(record, category->counter_offset, counter);
-    std::string value_text =
-        category_value_text(run.category, std::string_view(counter, counter_length));
-    std::string name_text = padded_name({name, name_length}, ranking.longest_name_length);
+    if (users.passed_over()) continue;
+    if (users.security_level() >= run.skip_level) continue;
+    std::string value_text = category_value_text(run.category, users.counter_text(*category));
+    std::string name_text = padded_name(users.name_text(), ranking.longest_name_length);
     RankEntry& entry = ranking.leaders.entries[k - 1];
-    if (decimal_value(value_text) < decimal_value(entry.value_text)) continue;
+    if (counter_value(value_text) < counter_value(entry.value_text)) continue;
     bool placed = false;
     for (int j = 1; j < k && !placed; ++j) {
       placed = ranking.leaders.entries[j - 1].name == name_text;

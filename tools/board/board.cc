@@ -62,7 +62,7 @@ bool user_record(const User& user, std::string& out) {
     if (offset + bytes.size() > record.size()) record.resize(offset + bytes.size(), ETX);
     record.replace(offset, bytes.size(), bytes);
   }
-  record.resize(user.length, ETX);
+  record.resize(user.length ? user.length : USER_RECORD_LENGTH, ETX);
   out = std::move(record);
   return true;
 }
@@ -72,6 +72,111 @@ std::string user_file(const std::vector<User>& users) {
   for (const User& u : users) {
     std::string record;
     if (user_record(u, record)) out += record;
+  }
+  return out;
+}
+
+int user_tab_field(const std::string& key) {
+  static const std::pair<const char*, int> FIELDS[] = {
+      {"name", 1},     {"flags", 16},     {"logons", 32}, {"minutes", 34}, {"posts", 37},
+      {"uploads", 42}, {"downloads", 44}, {"level", 49},  {"credits", 56},
+  };
+  for (const auto& [k, n] : FIELDS)
+    if (key == k) return n;
+  return -1;
+}
+
+namespace {
+
+// Plausible values of the fields that the bulletin does not read.
+std::vector<std::string> default_tab_fields(uint64_t number, const std::string& alias) {
+  const std::string date = "20250114T093000Z";
+  const std::string no_flags(26, ' ');
+  std::vector<std::string> f(USER_TAB_FIELD_COUNT, "0");
+  f[0] = std::to_string(number);
+  f[1] = alias;
+  f[2] = alias;               // real name
+  f[3] = alias.substr(0, 8);  // handle
+  f[4] = "";
+  f[5] = "192.168.1." + std::to_string(number % 250 + 1);
+  f[6] = "host" + std::to_string(number) + ".example.net";
+  f[7] = "";
+  f[8] = "12 Main Street";
+  f[9] = "Springfield, USA";
+  f[10] = "12345";
+  f[11] = "555-0100";
+  f[12] = "19800101";
+  f[13] = "M";
+  f[14] = "";
+  f[15] = "Telnet";
+  f[17] = "1fe";  // QWK bits
+  f[21] = "";
+  f[22] = "DEFAULT";
+  f[23] = "zip";
+  f[24] = "Z";
+  f[25] = "local-general";
+  f[26] = "main-uploads";
+  f[27] = "";
+  for (size_t i = 28; i <= 31; ++i) f[i] = date;
+  f[47] = "PASSWORD";
+  f[48] = date;
+  for (size_t i = 50; i <= 55; ++i) f[i] = no_flags;
+  f[60] = "";
+  f[63] = "";
+  f[64] = "";
+  f[67] = date;
+  return f;
+}
+
+// A flags text of hex digits as the board writes misc bits: its value in
+// lower-case hexadecimal; any other text as it is.
+std::string tab_flags(const std::string& text) {
+  if (text.empty() || text.size() > 16 ||
+      text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return text;
+  char out[24];
+  std::snprintf(out, sizeof out, "%llx", std::strtoull(text.c_str(), nullptr, 16));
+  return out;
+}
+
+std::string tab_line(const std::vector<std::string>& fields, size_t count) {
+  std::string line;
+  for (size_t i = 0; i < count && i < fields.size(); ++i) line += fields[i] + '\t';
+  if (line.size() > USER_TAB_RECORD_LENGTH - 1) line.resize(USER_TAB_RECORD_LENGTH - 1);
+  line.resize(USER_TAB_RECORD_LENGTH - 1, '\t');
+  line += '\n';
+  return line;
+}
+
+}  // namespace
+
+bool user_tab_record(const User& user, uint64_t number, std::string& out) {
+  std::vector<std::string> fields = default_tab_fields(number, user.get("name"));
+  for (const auto& [key, value] : user.fields) {
+    int n = user_tab_field(key);
+    if (n < 0) return false;
+    fields[static_cast<size_t>(n)] = key == "flags" ? tab_flags(value) : value;
+  }
+  for (const auto& [n, value] : user.numbered) {
+    if (n >= fields.size()) fields.resize(n + 1);
+    fields[n] = value;
+  }
+  std::string record = tab_line(fields, user.field_count);
+  for (const auto& [offset, bytes] : user.raw) {
+    if (offset + bytes.size() > record.size()) record.resize(offset + bytes.size(), '\t');
+    record.replace(offset, bytes.size(), bytes);
+  }
+  record.resize(user.length ? user.length : USER_TAB_RECORD_LENGTH, '\t');
+  out = std::move(record);
+  return true;
+}
+
+std::string user_tab_file(const std::vector<User>& users) {
+  std::string out;
+  uint64_t number = 0;
+  for (const User& u : users) {
+    std::string record;
+    if (user_tab_record(u, ++number, record)) out += record;
   }
   return out;
 }
@@ -305,11 +410,13 @@ struct Parser {
   std::string text;
   std::string path;
   std::vector<std::pair<std::string, size_t>> name_files;
+  UserFormat format = UserFormat::kUserDat;
 
   void finish() {
     switch (section) {
       case Section::kUsers: {
-        files.push_back({path, user_file(users)});
+        files.push_back(
+            {path, format == UserFormat::kUserTab ? user_tab_file(users) : user_file(users)});
         std::vector<std::string> names;
         for (const User& u : users) names.push_back(u.get("name"));
         for (const auto& [p, width] : name_files) files.push_back({p, name_index(names, width)});
@@ -333,6 +440,7 @@ struct Parser {
     xtrn = Xtrn();
     text.clear();
     name_files.clear();
+    format = UserFormat::kUserDat;
   }
 
   void start(Section s, const std::string& p) {
@@ -360,6 +468,33 @@ struct Parser {
       unsigned long width = 0;
       if (!parse_number(w, width) || width == 0 || width > 80) return "bad name width";
       name_files.emplace_back(p, width);
+      return "";
+    }
+    if (keyword == "format") {
+      if (section != Section::kUsers || !users.empty()) return "format outside a user file's start";
+      if (rest == "USER.DAT") {
+        format = UserFormat::kUserDat;
+      } else if (rest == "user.tab") {
+        format = UserFormat::kUserTab;
+      } else {
+        return "unknown format " + rest;
+      }
+      return "";
+    }
+    if (keyword == "field" || keyword == "fields") {
+      if (section != Section::kUsers || users.empty()) return keyword + " outside a user record";
+      if (format != UserFormat::kUserTab) return keyword + " outside a user.tab file";
+      std::string number, text;
+      split_statement(rest, number, text);
+      unsigned long n = 0;
+      if (!parse_number(number, n) || n > USER_TAB_FIELD_COUNT) return "bad field number";
+      if (keyword == "fields") {
+        users.back().field_count = n;
+        return "";
+      }
+      if (n == USER_TAB_FIELD_COUNT) return "bad field number";
+      if (!unescape(text, value)) return "bad escape";
+      users.back().numbered.emplace_back(n, value);
       return "";
     }
     if (keyword == "user") {
@@ -515,9 +650,44 @@ void put_field(char* record, const UserField& f, const char* text) {
   std::memset(record + f.offset + n, ETX, f.width - n);
 }
 
+// The users of write_random_users in user.tab records.
+bool write_random_tab_users(const std::string& path, uint64_t count, uint64_t seed) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  Random random{seed};
+  bool ok = true;
+  std::string block;
+  char text[32];
+  static const char* const KEYS[] = {"logons",  "minutes",   "posts",
+                                     "uploads", "downloads", "credits"};
+  for (uint64_t number = 1; ok && number <= count; ++number) {
+    User u;
+    std::snprintf(text, sizeof text, "%s%s", FIRST_NAMES[random.below(16)],
+                  LAST_NAMES[random.below(8)]);
+    u.set("name", text);
+    for (size_t c = 1; c <= 6; ++c) {  // drawn in the order of write_random_users
+      std::snprintf(text, sizeof text, "%u", random.below(c == 4 || c == 5 ? 100000 : 200));
+      u.set(KEYS[c - 1], text);
+    }
+    std::snprintf(text, sizeof text, "%u", random.below(100));
+    u.set("level", text);
+    unsigned r = random.below(20);
+    u.set("flags", r == 0 ? "1" : r == 1 ? "40" : "0");
+    std::string record;
+    user_tab_record(u, number, record);
+    block += record;
+    if (block.size() >= (1u << 20) || number == count) {
+      ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+      block.clear();
+    }
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
-bool write_random_users(const std::string& path, uint64_t count, uint64_t seed) {
+bool write_random_users(const std::string& path, uint64_t count, uint64_t seed, UserFormat format) {
+  if (format == UserFormat::kUserTab) return write_random_tab_users(path, count, seed);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   constexpr size_t BLOCK_RECORDS = 4096;

@@ -13,6 +13,8 @@
 //
 //   dir PATH             create a directory (for one that holds no file)
 //   userfile PATH        start a user file; `user` statements add records
+//   format NAME          the user file's format: USER.DAT (the default) or
+//                        user.tab (see below); before its first `user`
 //   user                 start a record: every byte ETX (03h), flags 00000000
 //   name TEXT            fields of the current record, written at their offset
 //   logons TEXT          and followed by ETX up to the field's end; a text
@@ -27,6 +29,17 @@
 //                        ETX after them, no field bound): odd records
 //   length N             cut or extend (with ETX) the current record to N
 //                        bytes, for short last records
+//
+// In a user.tab file the same statements fill the record's TAB-separated
+// fields, none cut: name 1, flags 16 (a text of hex digits is written as
+// its value in lower-case hex, 00000040 as 40), logons 32, minutes 34,
+// posts 37, uploads 42, downloads 44, level 49, credits 56. Field 0 is the
+// record's number; the other fields of the 68 hold plausible values. Each
+// field is followed by a TAB, TABs fill the record to byte 998 and byte 999
+// is LF (text beyond byte 998 is cut); `raw` and `length` then act on the
+// 1000-byte record as above (`length` extends with TABs). Two more:
+//   field N TEXT         field N (0 to 67) is TEXT, after the fields above
+//   fields N             write only fields 0 to N-1 (fields missing at the end)
 //   namefile PATH WIDTH  the name index of the current user file: each name
 //                        padded with ETX to WIDTH (25 or 30), then CR LF
 //   nodefile PATH        start a node file; `node` statements add records
@@ -55,6 +68,8 @@
 namespace board {
 
 constexpr size_t USER_RECORD_LENGTH = 834;
+constexpr size_t USER_TAB_RECORD_LENGTH = 1000;
+constexpr size_t USER_TAB_FIELD_COUNT = 68;  // as the 3.21 release writes
 constexpr size_t NODE_RECORD_LENGTH = 15;
 constexpr char ETX = '\x03';
 
@@ -72,7 +87,10 @@ struct User {
   std::vector<std::pair<std::string, std::string>> fields;
   // Bytes written as they are at an offset, after the fields.
   std::vector<std::pair<size_t, std::string>> raw;
-  size_t length = USER_RECORD_LENGTH;
+  size_t length = 0;  // 0: the whole record of the file's format
+  // user.tab only: fields set by number, and how many fields are written.
+  std::vector<std::pair<size_t, std::string>> numbered;
+  size_t field_count = USER_TAB_FIELD_COUNT;
 
   User& set(const std::string& key, const std::string& value);
   std::string get(const std::string& key) const;
@@ -84,6 +102,14 @@ User make_user(const std::string& name, const std::string& level, const std::str
 // The bytes of one record; false for an unknown field key.
 bool user_record(const User& user, std::string& out);
 std::string user_file(const std::vector<User>& users);
+
+// The user.tab record of user `number` (from 1); false for an unknown key.
+bool user_tab_record(const User& user, uint64_t number, std::string& out);
+std::string user_tab_file(const std::vector<User>& users);
+// The user.tab field number of a field key, or -1.
+int user_tab_field(const std::string& key);
+
+enum class UserFormat { kUserDat, kUserTab };
 
 // Names padded with ETX to `width`, each followed by CR LF.
 std::string name_index(const std::vector<std::string>& names, size_t width);
@@ -141,7 +167,9 @@ bool make_directories(const std::string& path);
 // A large user file for benchmarks: names from a small pool (many repeats),
 // counters from small ranges (many ties), some deleted, inactive and
 // high-level users; written in large blocks. The same seed gives the same file.
-bool write_random_users(const std::string& path, uint64_t count, uint64_t seed);
+// The same seed gives the same users in either format.
+bool write_random_users(const std::string& path, uint64_t count, uint64_t seed,
+                        UserFormat format = UserFormat::kUserDat);
 
 }  // namespace board
 

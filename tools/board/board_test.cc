@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,87 @@ TEST(BoardUserRecord, LongTextsAreCutRawBytesAreNot) {
   EXPECT_EQ(r.size(), 100u);
   u.set("nonsense", "1");
   EXPECT_FALSE(board::user_record(u, r));
+}
+
+// Splits a user.tab record's line on its TABs.
+std::vector<std::string> tab_fields(const std::string& record) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t i = 0; i < 999; ++i) {
+    if (record[i] == '\t') {
+      fields.push_back(record.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return fields;
+}
+
+TEST(BoardUserTabRecord, FieldsByNumberTabPaddedWithLfAtTheEnd) {
+  board::User u = board::make_user("Alice", "9", "123");
+  u.set("logons", "7").set("minutes", "88").set("uploads", "18446744073709551615");
+  u.set("downloads", "22").set("credits", "333").set("flags", "00000041");
+  std::string r;
+  ASSERT_TRUE(board::user_tab_record(u, 42, r));
+  ASSERT_EQ(r.size(), 1000u);
+  EXPECT_EQ(r[999], '\n');
+  std::vector<std::string> f = tab_fields(r);
+  ASSERT_GE(f.size(), 68u);
+  EXPECT_EQ(f[0], "42");
+  EXPECT_EQ(f[1], "Alice");
+  EXPECT_EQ(f[16], "41");  // lower-case hex, no padding
+  EXPECT_EQ(f[32], "7");
+  EXPECT_EQ(f[34], "88");
+  EXPECT_EQ(f[37], "123");
+  EXPECT_EQ(f[42], "18446744073709551615");
+  EXPECT_EQ(f[44], "22");
+  EXPECT_EQ(f[49], "9");
+  EXPECT_EQ(f[56], "333");
+  for (size_t i = 68; i < f.size(); ++i) EXPECT_EQ(f[i], "") << "padding " << i;
+  EXPECT_EQ(r.find('\x03'), std::string::npos);
+  EXPECT_EQ(r.find('\r'), std::string::npos);
+
+  // Numbered fields, fewer fields, raw bytes and length act on the record.
+  u.numbered.emplace_back(0, "7");
+  u.field_count = 20;
+  u.raw.emplace_back(999, "X");
+  ASSERT_TRUE(board::user_tab_record(u, 1, r));
+  f = tab_fields(r);
+  EXPECT_EQ(f[0], "7");
+  EXPECT_EQ(f[19], "0");
+  for (size_t i = 20; i < f.size(); ++i) EXPECT_EQ(f[i], "") << "field " << i << " written";
+  EXPECT_EQ(r[999], 'X');
+  u.length = 10;
+  ASSERT_TRUE(board::user_tab_record(u, 1, r));
+  EXPECT_EQ(r.size(), 10u);
+
+  // Text beyond byte 998 is cut; the line end stays.
+  board::User long_one = board::make_user(std::string(2000, 'L'), "1");
+  ASSERT_TRUE(board::user_tab_record(long_one, 1, r));
+  EXPECT_EQ(r.size(), 1000u);
+  EXPECT_EQ(r[999], '\n');
+}
+
+TEST(BoardUserTabRecord, DescriptionChoosesTheFormat) {
+  std::vector<board::OutputFile> files;
+  std::string error;
+  ASSERT_TRUE(board::parse_description(
+      "userfile user.tab\nformat user.tab\nuser\n  name Ann\n  posts 12\n  field 60 x\n"
+      "user\n  name Bob\n  fields 2\nuserfile USER.DAT\nuser\n  name Cy\n",
+      files, error))
+      << error;
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files[0].bytes.size(), 2000u);
+  std::vector<std::string> ann = tab_fields(files[0].bytes.substr(0, 1000));
+  EXPECT_EQ(ann[0], "1");
+  EXPECT_EQ(ann[37], "12");
+  EXPECT_EQ(ann[60], "x");
+  EXPECT_EQ(files[0].bytes.substr(1000, 8), "2\tBob\t\t\t");
+  EXPECT_EQ(files[1].bytes.size(), 834u);  // the next user file is USER.DAT again
+  for (const char* bad :
+       {"userfile u\nuser\nformat user.tab\n", "userfile u\nformat dbase\n",
+        "userfile u\nuser\nfield 1 x\n", "userfile u\nformat user.tab\nuser\nfield 68 x\n"}) {
+    EXPECT_FALSE(board::parse_description(bad, files, error)) << bad;
+  }
 }
 
 TEST(BoardNameIndex, PaddedToWidthThenCrLf) {

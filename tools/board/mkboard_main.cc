@@ -3,7 +3,7 @@
 // for benchmarks.
 //
 //   mkboard DESCRIPTION OUTDIR
-//   mkboard --random-users N --seed S OUT/USER.DAT
+//   mkboard --random-users N --seed S [--user-tab] OUT/USER.DAT
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +18,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: mkboard DESCRIPTION OUTDIR\n"
-               "       mkboard --random-users N --seed S OUT/USER.DAT\n");
+               "       mkboard --random-users N --seed S [--user-tab] OUT/USER.DAT\n");
   return 2;
 }
 
@@ -31,12 +31,16 @@ bool parse_count(const char* text, uint64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[1], "--random-users") == 0 &&
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--random-users") == 0 &&
       std::strcmp(argv[3], "--seed") == 0) {
     uint64_t count = 0, seed = 0;
     if (!parse_count(argv[2], count) || !parse_count(argv[4], seed)) return usage();
-    if (!board::write_random_users(argv[5], count, seed)) {
-      std::fprintf(stderr, "mkboard: cannot write %s\n", argv[5]);
+    if (argc == 7 && std::strcmp(argv[5], "--user-tab") != 0) return usage();
+    board::UserFormat format =
+        argc == 7 ? board::UserFormat::kUserTab : board::UserFormat::kUserDat;
+    const char* out = argv[argc - 1];
+    if (!board::write_random_users(out, count, seed, format)) {
+      std::fprintf(stderr, "mkboard: cannot write %s\n", out);
       return 1;
     }
     return 0;

@@ -1,0 +1,55 @@
+// Reads user.tab strictly forward in blocks of whole records, checks each
+// record, and reads a failing one again under a shared lock on its bytes.
+#ifndef VOSTREL_RANKING_USER_TAB_READER_H_
+#define VOSTREL_RANKING_USER_TAB_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ranking/user_tab.h"
+
+class UserTabReader {
+ public:
+  // 250 KB a read, as for USER.DAT: some 4,000 reads for a million users.
+  static constexpr size_t BLOCK_RECORDS = 256;
+  // How long a record that the board holds is waited for: its own writes
+  // hold a record for one 1000-byte write.
+  static constexpr int LOCK_PATIENCE_MS = 2000;
+
+  // Reads from the open handle `fd`, which stays the caller's to close,
+  // and splits from each record the fields of `wanted` (user_tab.h); the
+  // number is always among them.
+  explicit UserTabReader(int fd, uint64_t wanted = USER_TAB_EVERY_FIELD)
+      : fd_(fd), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {}
+  UserTabReader(const UserTabReader&) = delete;
+  UserTabReader& operator=(const UserTabReader&) = delete;
+
+  // The next whole record, split into fields(), or nullptr once the file
+  // gives no further 1000 bytes (its end, a short last piece, or a read
+  // error). A record that fails its check is read again under a shared lock
+  // on its 1000 bytes; sound() tells whether it passed then.
+  const char* next_record();
+
+  uint32_t user_number() const { return user_number_; }
+  bool sound() const { return sound_; }
+  const UserTabFields& fields() const { return fields_; }
+
+ private:
+  bool fill();
+  // The record read again under its lock into reread_; false when the lock
+  // or the read fails.
+  bool read_again();
+
+  int fd_;
+  uint64_t wanted_;
+  bool at_end_ = false;
+  bool sound_ = false;
+  uint32_t user_number_ = 0;
+  size_t start_ = 0;
+  size_t end_ = 0;
+  UserTabFields fields_;
+  char reread_[USER_TAB_RECORD_LENGTH];
+  char buffer_[BLOCK_RECORDS * USER_TAB_RECORD_LENGTH];
+};
+
+#endif  // VOSTREL_RANKING_USER_TAB_READER_H_

@@ -1,0 +1,301 @@
+#include "ranking/user_tab.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/files.h"
+#include "ranking/rank_category.h"
+#include "ranking/user_file_test_util.h"
+#include "ranking/user_source.h"
+#include "ranking/user_tab_reader.h"
+
+namespace {
+
+using user_file_test::ScratchDir;
+
+// A record of the given fields, each followed by a TAB, TABs to byte 998
+// and LF at 999.
+std::string tab_record(const std::vector<std::string>& fields) {
+  std::string line;
+  for (const std::string& f : fields) line += f + '\t';
+  line.resize(USER_TAB_LINE_END, '\t');
+  return line + '\n';
+}
+
+// User `number` with the fields the bulletin reads.
+std::string tab_user(int number, const std::string& alias, const std::string& misc,
+                     const std::string& level, const std::string& posts) {
+  std::vector<std::string> f(68, "0");
+  f[0] = std::to_string(number);
+  f[USER_TAB_ALIAS_FIELD] = alias;
+  f[USER_TAB_MISC_FIELD] = misc;
+  f[USER_TAB_LEVEL_FIELD] = level;
+  f[USER_TAB_POSTS_FIELD] = posts;
+  return tab_record(f);
+}
+
+// Views into `record`, which must outlive them.
+UserTabFields split(const std::string& record) {
+  UserTabFields fields;
+  split_user_tab_record(record.data(), fields);
+  return fields;
+}
+
+TEST(UserTabFile, IsToldByItsContent) {
+  std::string first = tab_user(1, "Ann", "0", "10", "5");
+  std::string user_dat =
+      user_file_test::RecordBytes().name("1\tAnn").bytes() + std::string(200, '\x03');
+  struct Case {
+    std::string head;
+    bool user_tab;
+  } cases[] = {
+      {first, true},
+      {first.substr(0, 999), false},                 // too short to tell
+      {"2" + first.substr(1), false},                // not user 1 first
+      {"1 " + first.substr(2), false},               // no TAB after the 1
+      {first.substr(0, 999) + "\x03", false},        // no LF at 999
+      {user_dat, false},                             // USER.DAT, ETX-padded
+      {"1\t" + std::string(997, 'x') + "\n", true},  // the check is only this
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_user_tab_file(c.head.data(), c.head.size()), c.user_tab) << c.head.substr(0, 20);
+}
+
+TEST(UserTabRecord, SplitsOnEveryTabUpToTheFirstNul) {
+  std::string record = tab_record({"7", "Al\xE9 \x84", "", "x"});
+  UserTabFields f = split(record);
+  EXPECT_EQ(f.field[0], "7");
+  EXPECT_EQ(f.field[1], "Al\xE9 \x84");  // bytes above 7Fh kept as they are
+  EXPECT_EQ(f.field[2], "");
+  EXPECT_EQ(f.field[3], "x");
+  for (size_t i = 4; i < USER_TAB_FIELDS_READ; ++i) EXPECT_EQ(f.field[i], "") << i;
+
+  // A NUL ends the data: the field it is in stops there, later ones are empty.
+  std::vector<std::string> many(60, "9");
+  many[20] = std::string("ab\0cd", 5);
+  record = tab_record(many);
+  f = split(record);
+  EXPECT_EQ(f.field[19], "9");
+  EXPECT_EQ(f.field[20], "ab");
+  EXPECT_EQ(f.field[21], "");
+  EXPECT_EQ(f.field[56], "");
+
+  // With no TAB at all, field 0 is every byte before the LF place.
+  std::string no_tab(999, 'z');
+  record = no_tab + "\n";
+  f = split(record);
+  EXPECT_EQ(f.field[0], no_tab);
+  EXPECT_EQ(f.field[1], "");
+
+  // A field that reaches byte 998 ends there; the LF place is never text.
+  std::string tail = tab_record({"1"}).substr(0, 2) + std::string(997, 'y') + "\t";
+  record = tail;
+  f = split(record);
+  EXPECT_EQ(f.field[1], std::string(997, 'y'));
+  EXPECT_EQ(f.field[2], "");
+
+  // Fields at every alignment of the word-at-a-time scan.
+  for (size_t width = 0; width < 20; ++width) {
+    std::vector<std::string> fields(USER_TAB_FIELDS_READ + 3);
+    for (size_t i = 0; i < fields.size(); ++i)
+      fields[i] = std::string((width + i) % 9, static_cast<char>('a' + i % 26));
+    record = tab_record(fields);
+    if (record.size() != USER_TAB_RECORD_LENGTH) continue;
+    f = split(record);
+    for (size_t i = 0; i < USER_TAB_FIELDS_READ; ++i) ASSERT_EQ(f.field[i], fields[i]) << width;
+  }
+}
+
+// A scan splits only the fields it reads and stops after the last: each
+// of them is what the whole split gives, on records of random fields with
+// NULs, bytes above 7Fh and records with no LF place TAB.
+TEST(UserTabRecord, WantedFieldsAreThoseOfTheWholeSplit) {
+  std::mt19937 random(3);
+  auto pick = [&random](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  static const char ALPHABET[] = "0123456789 az\x81\xFF\t\t\t";
+  for (int round = 0; round < 5000; ++round) {
+    std::string record;
+    size_t tabs_wide = pick(4) == 0 ? 60 : 3;
+    while (record.size() < USER_TAB_LINE_END) {
+      char c = ALPHABET[pick(sizeof ALPHABET - 1)];
+      if (c == '\t' && pick(tabs_wide) != 0) c = 'x';
+      if (pick(3000) == 0) c = '\0';
+      record += c;
+    }
+    record += '\n';
+    UserTabFields whole;
+    split_user_tab_record(record.data(), whole);
+    uint64_t wanted = 0;
+    for (int n = static_cast<int>(pick(6)); n > 0; --n) wanted |= user_tab_field_bit(pick(57));
+    UserTabFields some;
+    split_user_tab_record(record.data(), some, wanted);
+    for (size_t f = 0; f < USER_TAB_FIELDS_READ; ++f) {
+      if (wanted >> f & 1) {
+        ASSERT_EQ(some.field[f], whole.field[f]) << "field " << f << " round " << round;
+      }
+    }
+  }
+}
+
+TEST(UserTabRecord, IsSoundWithItsOwnNumberAndItsLineEnd) {
+  struct Case {
+    std::string record;
+    uint32_t number;
+    bool sound;
+  } cases[] = {
+      {tab_user(12, "A", "0", "1", "1"), 12, true},
+      {tab_user(12, "A", "0", "1", "1"), 13, false},
+      {tab_record({"012", "A"}), 12, false},
+      {tab_record({"+12", "A"}), 12, false},
+      {tab_record({" 12", "A"}), 12, false},
+      {tab_record({"", "A"}), 0, false},
+      {tab_record({"4294967296", "A"}), 0, false},
+      {tab_user(1, "A", "0", "1", "1").substr(0, 999) + "\t", 1, false},
+      {tab_user(1, "A", "0", "1", "1").substr(0, 999) + "\r", 1, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.record.size(), USER_TAB_RECORD_LENGTH);
+    EXPECT_EQ(user_tab_record_sound(c.record.data(), split(c.record), c.number), c.sound)
+        << c.record.substr(0, 12) << " as " << c.number;
+  }
+}
+
+TEST(UserTabRecord, FieldDecoders) {
+  struct Case {
+    std::string misc;
+    bool passed_over;
+  } misc_cases[] = {{"0", false}, {"1", true},  {"40", true},   {"41", true},   {"80", false},
+                    {"", false},  {"3f", true}, {"100", false}, {"ff01", true}, {"4 1", false}};
+  for (const Case& c : misc_cases) {
+    EXPECT_EQ(user_tab_passed_over(split(tab_user(1, "A", c.misc, "0", "0"))), c.passed_over)
+        << c.misc;
+  }
+  struct Level {
+    std::string text;
+    int16_t level;
+  } levels[] = {{"255", 255},
+                {"90", 90},
+                {"", 0},
+                {"x", 0},
+                {"-3", -3},
+                {"65536", INT16_MAX},
+                {"99999999999999999999999", INT16_MAX},
+                {"-40000", INT16_MIN}};
+  for (const Level& c : levels) {
+    EXPECT_EQ(user_tab_security_level(split(tab_user(1, "A", "0", c.text, "0"))), c.level)
+        << c.text;
+  }
+  std::string record =
+      tab_user(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0", "0", " 18446744073709551615 ");
+  UserTabFields f = split(record);
+  EXPECT_EQ(user_tab_name_text(f), "ABCDEFGHIJKLMNOPQRSTUVWXY");
+  EXPECT_EQ(user_tab_counter_text(f, USER_TAB_POSTS_FIELD), " 18446744073709551615");
+  EXPECT_EQ(user_tab_counter_value(f, USER_TAB_POSTS_FIELD), INT64_MAX);
+  record = tab_user(1, "Bo \x01 ", "0", "0", std::string(300, '7'));
+  f = split(record);
+  EXPECT_EQ(user_tab_name_text(f), "Bo");
+  EXPECT_EQ(user_tab_counter_text(f, USER_TAB_POSTS_FIELD), std::string(USER_COUNTER_MAX, '7'));
+}
+
+// A record that the board is rewriting reads as damaged in the bulk read;
+// read again once the board's exclusive lock on it is gone, it is whole.
+TEST(UserTabReader, ReadsADamagedRecordAgainUnderItsLock) {
+  ScratchDir dir;
+  std::string good = tab_user(2, "Bea", "0", "10", "77");
+  std::string torn = good.substr(0, 500) + std::string(500, '\0');
+  std::string path = dir.write(
+      "user.tab", tab_user(1, "Al", "0", "10", "1") + torn + tab_user(3, "Cy", "0", "10", "3"));
+  int board = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(board, 0);
+  ASSERT_TRUE(host::lock_record(board, 1000, 1000));
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::pwrite(board, good.data(), good.size(), 1000), 1000);
+    host::unlock_record(board, 1000, 1000);
+  });
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  auto start = std::chrono::steady_clock::now();
+  {
+    UserTabReader reader(fd);
+    std::vector<std::string> names;
+    while (reader.next_record()) {
+      EXPECT_TRUE(reader.sound()) << reader.user_number();
+      names.emplace_back(user_tab_name_text(reader.fields()));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Al", "Bea", "Cy"}));
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  writer.join();
+  ::close(fd);
+  ::close(board);
+}
+
+TEST(UserTabReader, ARecordStillDamagedOrHeldIsNotSound) {
+  ScratchDir dir;
+  std::string wrong_number = tab_user(9, "Bea", "0", "10", "77");
+  std::string path = dir.write("user.tab", tab_user(1, "Al", "0", "10", "1") + wrong_number +
+                                               tab_user(3, "Cy", "0", "10", "3") + "partial");
+  for (bool held : {false, true}) {
+    int board = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(board, 0);
+    if (held) {
+      ASSERT_TRUE(host::lock_record(board, 1000, 1000));
+    }
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto start = std::chrono::steady_clock::now();
+    UserSource users(fd, rank_category(1));
+    EXPECT_TRUE(users.is_user_tab());
+    std::vector<bool> passed_over;
+    while (users.next()) passed_over.push_back(users.passed_over());
+    EXPECT_EQ(passed_over, (std::vector<bool>{false, true, false})) << held;
+    auto waited = std::chrono::steady_clock::now() - start;
+    if (held) {  // given up after the patience, not waited for ever
+      EXPECT_GE(waited, std::chrono::milliseconds(UserTabReader::LOCK_PATIENCE_MS - 100));
+      EXPECT_LE(waited, std::chrono::milliseconds(UserTabReader::LOCK_PATIENCE_MS + 1000));
+    }
+    ::close(fd);
+    ::close(board);
+  }
+}
+
+// Both formats through one source: the same users give the same values.
+TEST(UserSource, ReadsEitherFormat) {
+  ScratchDir dir;
+  std::string tab = dir.write("user.tab", tab_user(1, "Ann  ", "40", "20", "123") +
+                                              tab_user(2, "Ben", "0", "255", "9999999999"));
+  std::string dat = dir.write(
+      "USER.DAT", user_file_test::user("Ann  ", "20", USER_POSTS_OFFSET, "123", "00000040") +
+                      user_file_test::user("Ben", "25", USER_POSTS_OFFSET, "9999999999"));
+  const RankCategoryInfo& posts = *rank_category(1);
+  for (const std::string& path : {tab, dat}) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    UserSource users(fd, rank_category(1));
+    EXPECT_EQ(users.is_user_tab(), path == tab);
+    ASSERT_TRUE(users.next());
+    EXPECT_TRUE(users.passed_over());
+    ASSERT_TRUE(users.next());
+    EXPECT_FALSE(users.passed_over());
+    EXPECT_EQ(users.user_number(), 2u);
+    EXPECT_EQ(users.security_level(), path == tab ? 255 : 25);
+    EXPECT_EQ(users.name_text(), "Ben");
+    EXPECT_GE(users.name_length_bound(), 3u);
+    EXPECT_EQ(users.counter_text(posts), "9999999999");
+    EXPECT_EQ(users.counter_value(posts), 9999999999);
+    EXPECT_FALSE(users.next());
+    ::close(fd);
+  }
+}
+
+}  // namespace
