@@ -55,9 +55,8 @@ class SavedConsole {
   uint8_t screen_rows_;
 };
 
-}  // namespace
-
-std::string ansi_rendition(std::string_view coded_text) {
+// The console's bytes for a terminal with these flags, from the normal attribute.
+std::string rendition_for(std::string_view coded_text, uint8_t term_flags) {
   SavedConsole saved;
   host::StringSink rendition;
   console.sink = &rendition;
@@ -67,9 +66,19 @@ std::string ansi_rendition(std::string_view coded_text) {
   console.current_attr = NORMAL_ATTR;
   console.line_count = 0;
   console.line_length = 0;
-  session.term_flags = TERM_ANSI | TERM_COLOR;
+  session.term_flags = term_flags;
   session.screen_rows = 0;
   out_text(coded_text);
   if (console.current_attr != NORMAL_ATTR) out_printf("\x1b[0m");
   return std::move(rendition.text);
+}
+
+}  // namespace
+
+std::string ansi_rendition(std::string_view coded_text) {
+  return rendition_for(coded_text, TERM_ANSI | TERM_COLOR);
+}
+
+std::string mono_rendition(std::string_view coded_text) {
+  return rendition_for(coded_text, TERM_ANSI);
 }
