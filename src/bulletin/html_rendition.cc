@@ -84,7 +84,8 @@ void append_escaped(uint8_t character, std::string& out) {
 class HtmlLines : public ScreenRows {
  public:
   void row(const ScreenCell* cells, size_t count) override {
-    if (rows_ > 0) text_ += '\n';
+    // A line end goes inside a run only when the run goes on after it.
+    if (rows_ > 0) ++line_ends_;
     ++rows_;
     for (size_t i = 0; i < count; ++i) {
       // An unwritten cell is blank in the normal attribute.
@@ -92,6 +93,7 @@ class HtmlLines : public ScreenRows {
       uint8_t attr = cells[i].character ? cells[i].attr : SCREEN_NORMAL_ATTR;
       if (attr != open_attr_) {
         if (open_attr_ != SCREEN_NORMAL_ATTR) text_ += "</span>";
+        write_line_ends();
         if (attr != SCREEN_NORMAL_ATTR) {
           text_ += "<span class=\"";
           append_classes(attr, text_);
@@ -99,6 +101,7 @@ class HtmlLines : public ScreenRows {
         }
         open_attr_ = attr;
       }
+      write_line_ends();
       append_escaped(character, text_);
     }
     if (title_.empty()) take_title(cells, count);
@@ -106,6 +109,7 @@ class HtmlLines : public ScreenRows {
 
   void clear() override {
     text_.clear();
+    line_ends_ = 0;
     title_.clear();
     rows_ = 0;
     open_attr_ = SCREEN_NORMAL_ATTR;
@@ -115,12 +119,18 @@ class HtmlLines : public ScreenRows {
   std::string finish() {
     if (open_attr_ != SCREEN_NORMAL_ATTR) text_ += "</span>";
     open_attr_ = SCREEN_NORMAL_ATTR;
+    write_line_ends();
     return std::move(text_);
   }
 
   const std::string& title() const { return title_; }
 
  private:
+  void write_line_ends() {
+    text_.append(line_ends_, '\n');
+    line_ends_ = 0;
+  }
+
   void take_title(const ScreenCell* cells, size_t count) {
     size_t first = 0;
     while (first < count && (cells[first].character <= ' ' || cells[first].character == 0xFF))
@@ -135,6 +145,7 @@ class HtmlLines : public ScreenRows {
   std::string text_;
   std::string title_;
   size_t rows_ = 0;
+  size_t line_ends_ = 0;  // not yet written
   uint8_t open_attr_ = SCREEN_NORMAL_ATTR;
 };
 
