@@ -17,6 +17,8 @@ constexpr const char* VGA_PALETTE[16] = {
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 
+// The screen has laid out the TABs already; tab-size keeps the terminal's
+// stops for any text a sysop puts into the block by hand.
 std::string style_sheet() {
   const std::string block = std::string("pre.") + HTML_BLOCK_CLASS;
   std::string css;
