@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Start {
 };
 
 void prepare(fuzz::Run& run, const Start& start) {
-  reset_door_state();
+  reset_program_state();
   console.sink = &run.sink;
   run.sink.text.clear();
   session.term_flags = start.term_flags;

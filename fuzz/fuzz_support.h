@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "host/sink.h"
 #include "ranking/ranking.h"
+#include "settings/run_settings.h"
+#include "support/program_state.h"
 
 // A property that must hold for every input; a failure aborts, so libFuzzer
 // saves the input.
@@ -150,9 +151,7 @@ class Run {
  public:
   Run() : descriptors_(open_descriptor_count()) {
     work_dir();
-    reset_door_state();
-    reset_run_state();
-    reset_ranking_state();
+    reset_program_state();
     console.sink = &sink;
   }
   ~Run() {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../tools/html_check/html_check.h"
 #include "bulletin/ansi_rendition.h"
 #include "bulletin/converter.h"
 #include "bulletin/html_rendition.h"
 #include "fuzz_support.h"
+#include "html_check/html_check.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::prepare_process(argc, argv);

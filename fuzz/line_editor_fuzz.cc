@@ -25,6 +25,7 @@
 #include "fuzz_support.h"
 #include "host/clock.h"
 #include "host/terminal.h"
+#include "support/fakes.h"
 
 // <limits.h> (which the headers above bring in) defines a LINE_MAX macro of
 // its own that would replace the editor's constant.
@@ -33,38 +34,15 @@
 
 namespace {
 
-// Never waits: the calendar stands still (no limit can run out) and the
-// monotonic clock moves a little at every look, so a timed loop still ends.
-class StillClock : public host::Clock {
- public:
-  int64_t calendar_seconds() override { return 1700000000; }
-  int64_t monotonic_ms() override { return ms_++; }
-  void sleep_ms(int ms) override { ms_ += ms > 0 ? ms : 0; }
-
- private:
-  int64_t ms_ = 0;
-};
-
-class StreamKeys : public host::KeySource {
- public:
-  void reset(std::string_view keys, bool end_after) {
-    keys_ = keys;
-    pos_ = 0;
-    end_after_ = end_after;
-  }
-  int read_byte(int) override {
-    if (pos_ < keys_.size()) return static_cast<uint8_t>(keys_[pos_++]);
-    return end_after_ ? kEndOfInput : '\r';
-  }
-
- private:
-  std::string_view keys_;
-  size_t pos_ = 0;
-  bool end_after_ = false;
-};
-
-StillClock still_clock;
-StreamKeys stream_keys;
+// Time moves a millisecond at each look, so that the short waits for an
+// escape sequence end; the calendar stands still.
+support::FakeClock still_clock = [] {
+  support::FakeClock clock;
+  clock.calendar_moves = false;
+  clock.ms_per_read = 1;
+  return clock;
+}();
+support::ScriptedKeySource stream_keys;
 
 // Node 1 is this one; node 2 has a caller, node 3 is idle (state 0), node 4
 // is in use and does not want to be disturbed.
@@ -143,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t caller_level = in.byte();
   uint8_t node_count = in.byte() % 5;
   uint8_t switches = in.byte();
-  stream_keys.reset(in.rest(), (switches & 2) != 0);
+  stream_keys.reset();
+  stream_keys.script(in.rest());
+  // After the keys: the end of input, or Enter for every further key.
+  stream_keys.when_done = (switches & 2) != 0 ? host::KeySource::kEndOfInput : '\r';
   fuzz::write_file("NODE.DAB", node_file());
 
   fuzz::Run h;

@@ -17,9 +17,12 @@
 #include <string>
 
 #include "bulletin/bulletin_writer.h"
+#include "door/text_fields.h"
 #include "fuzz_support.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
+#include "support/ranking_pass_by_scan.h"
+#include "support/whole_user_record.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 // The pause code becomes nothing (a file does not wait), and "\e[0m" ends a
-// text that leaves an attribute other than the normal one in force. Uses the
-// console itself; its state and the session's terminal values are restored.
+// text that leaves an attribute other than the normal one in force. Runs a
+// console of its own: the program's console and the session stay untouched.
 std::string ansi_rendition(std::string_view coded_text);
 
 // The same for a monochrome ANSI terminal: the console's own reduction of

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "door/door.h"
+#include "support/program_state.h"
 
 namespace {
 
 class AnsiRenditionTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_door_state(); }
-  void TearDown() override { reset_door_state(); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 struct RenditionCase {
@@ -76,7 +77,7 @@ TEST_F(AnsiRenditionTest, MonoRenditionIsWhatAMonochromeAnsiTerminalGets) {
        "\x1b[2JA\x1b[2CB"},
   };
   for (const RenditionCase& c : cases) EXPECT_EQ(mono_rendition(c.coded), c.ansi) << c.what;
-  EXPECT_EQ(session.term_flags, 0);  // put back
+  EXPECT_EQ(session.term_flags, 0);  // the session is left alone
 }
 
 void refuse_to_pause() { throw ProgramExit{99}; }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
+#include "door/text_fields.h"
 #include "ranking/ranking.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
 
 namespace {
 
@@ -31,16 +33,6 @@ void append_format(std::string& out, const char* format, ...) {
     out.append(buffer.data(), static_cast<size_t>(n));
   }
   va_end(again);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
 }
 
 void bound(std::string& text) {

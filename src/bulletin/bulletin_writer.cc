@@ -15,9 +15,9 @@
 #include "bulletin/bulletin_text.h"
 #include "door/door.h"
 #include "door/share.h"
-#include "driver/run_settings.h"
 #include "host/files.h"
 #include "host/spawn.h"
+#include "settings/run_settings.h"
 
 namespace {
 

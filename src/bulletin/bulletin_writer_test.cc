@@ -16,9 +16,10 @@
 #include <string>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "host/spawn.h"
 #include "ranking/ranking.h"
+#include "settings/run_settings.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -68,9 +69,7 @@ void write_file(const std::string& path, const std::string& text) {
 class BulletinWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
-    reset_run_state();
-    reset_ranking_state();
+    reset_program_state();
     console.sink = &sink;
     char pattern[] = "/tmp/bulletin_writer_test.XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -88,9 +87,7 @@ class BulletinWriterTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir);
-    reset_door_state();
-    reset_run_state();
-    reset_ranking_state();
+    reset_program_state();
   }
 
   // The fixture's bulletin: two users, the rest of the ranks empty.

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "door/door.h"
 #include "html_check/html_check.h"
+#include "support/program_state.h"
 
 namespace {
 
 class HtmlRenditionTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_door_state(); }
-  void TearDown() override { reset_door_state(); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 constexpr const char* PRE_START = "<pre class=\"vostrel-bulletin\">\n";

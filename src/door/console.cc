@@ -1,25 +1,27 @@
 // Attribute-coded console output: the Ctrl-A code set, the attribute in
 // force, the line state and the screen pause. The only code that writes
-// ANSI escape sequences; the converter uses it too.
+// ANSI escape sequences: the line editor moves the cursor through the
+// controls here, and the converter runs a console of its own.
+#include "door/console.h"
+
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "door/door.h"
+#include "door/session.h"
 
 ConsoleState console;
+
+void reset_console() { console.reset(); }
 
 namespace {
 
 constexpr size_t FORMAT_BUFFER_SIZE = 1024;
+constexpr uint8_t NORMAL_ATTR = 7;
 
 // ANSI colour number of each PC colour number.
 constexpr char ANSI_COLOUR[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
-host::ByteSink& sink() { return console.sink ? *console.sink : host::standard_output(); }
-
-bool has_ansi() { return (session.term_flags & TERM_ANSI) != 0; }
 
 // Reduces an attribute to black and white for a monochrome ANSI terminal.
 uint8_t monochrome(uint8_t a) {
@@ -31,53 +33,79 @@ uint8_t monochrome(uint8_t a) {
   return static_cast<uint8_t>((a & 0x88) | fore | back);
 }
 
-// The attribute a code asks for, or -1 when the code is no attribute code.
-int requested_attr(char upper, uint8_t a) {
-  auto fore = [a](int colour) { return (a & 0xF8) | colour; };
-  auto back = [a](int colour) { return (a & 0x8F) | (colour << 4); };
-  switch (upper) {
-    case 'K':
-      return fore(0);
-    case 'B':
-      return fore(1);
-    case 'G':
-      return fore(2);
-    case 'C':
-      return fore(3);
-    case 'R':
-      return fore(4);
-    case 'M':
-      return fore(5);
-    case 'Y':
-      return fore(6);
-    case 'W':
-      return fore(7);
-    case '0':
-      return back(0);
-    case '4':
-      return back(1);
-    case '2':
-      return back(2);
-    case '6':
-      return back(3);
-    case '1':
-      return back(4);
-    case '5':
-      return back(5);
-    case '3':
-      return back(6);
-    case '7':
-      return back(7);
-    case 'H':
+// What a Ctrl-A code does. The codes are read without regard to case.
+enum class CodeAction : uint8_t {
+  NONE,
+  FOREGROUND,  // the colour of `value`
+  BACKGROUND,  // the colour of `value`
+  HIGH_INTENSITY,
+  BLINK,
+  NORMAL,
+  NORMAL_IF_ANY,  // normal when the attribute has any of the bits of `value`
+  CLEAR_SCREEN,
+  PAUSE,
+};
+
+struct CtrlACode {
+  char code;
+  CodeAction action;
+  uint8_t value;
+};
+
+constexpr CtrlACode CTRL_A_CODES[] = {
+    {'K', CodeAction::FOREGROUND, 0},
+    {'B', CodeAction::FOREGROUND, 1},
+    {'G', CodeAction::FOREGROUND, 2},
+    {'C', CodeAction::FOREGROUND, 3},
+    {'R', CodeAction::FOREGROUND, 4},
+    {'M', CodeAction::FOREGROUND, 5},
+    {'Y', CodeAction::FOREGROUND, 6},
+    {'W', CodeAction::FOREGROUND, 7},
+    {'0', CodeAction::BACKGROUND, 0},
+    {'4', CodeAction::BACKGROUND, 1},
+    {'2', CodeAction::BACKGROUND, 2},
+    {'6', CodeAction::BACKGROUND, 3},
+    {'1', CodeAction::BACKGROUND, 4},
+    {'5', CodeAction::BACKGROUND, 5},
+    {'3', CodeAction::BACKGROUND, 6},
+    {'7', CodeAction::BACKGROUND, 7},
+    {'H', CodeAction::HIGH_INTENSITY, 0},
+    {'I', CodeAction::BLINK, 0},
+    {'N', CodeAction::NORMAL, 0},
+    // Off with the intensity, the blinking and the background; off with the
+    // blinking and the background.
+    {'-', CodeAction::NORMAL_IF_ANY, 0xF8},
+    {'_', CodeAction::NORMAL_IF_ANY, 0xF0},
+    {'L', CodeAction::CLEAR_SCREEN, 0},
+    {'P', CodeAction::PAUSE, 0},
+};
+
+// The codes by their byte, both cases of a letter alike.
+constexpr auto CODE_BY_BYTE = [] {
+  std::array<CtrlACode, 128> table{};
+  for (const CtrlACode& entry : CTRL_A_CODES) {
+    auto c = static_cast<unsigned char>(entry.code);
+    table[c] = entry;
+    if (c >= 'A' && c <= 'Z') table[c + 32] = entry;
+  }
+  return table;
+}();
+
+// The attribute a code asks for, or -1 when it asks for none.
+int requested_attr(const CtrlACode& entry, uint8_t a) {
+  switch (entry.action) {
+    case CodeAction::FOREGROUND:
+      return (a & 0xF8) | entry.value;
+    case CodeAction::BACKGROUND:
+      return (a & 0x8F) | (entry.value << 4);
+    case CodeAction::HIGH_INTENSITY:
       return a | 0x08;
-    case 'I':
+    case CodeAction::BLINK:
       return a | 0x80;
-    case 'N':
-      return 7;
-    case '-':
-      return (a & 0xF8) ? 7 : -1;
-    case '_':
-      return (a & 0xF0) ? 7 : -1;
+    case CodeAction::NORMAL:
+      return NORMAL_ATTR;
+    case CodeAction::NORMAL_IF_ANY:
+      return (a & entry.value) ? NORMAL_ATTR : -1;
     default:
       return -1;
   }
@@ -88,119 +116,109 @@ void vformat_into(char* buffer, const char* format, va_list args) {
   if (n < 0) buffer[0] = '\0';
 }
 
-}  // namespace
-
-namespace {
-
-// A screen of fewer than two rows is not paged: the test would fire at once.
-bool screen_full() {
-  return session.screen_rows >= 2 && console.line_count == session.screen_rows - 1;
-}
-
-// Keeps the line state for a character that has been written; true when it
-// completes a screenful, so that the pause is due.
-bool keep_line_state(char c) {
-  switch (c) {
-    case '\n':
-      ++console.line_count;
-      console.line_length = 0;
-      break;
-    case '\f':
-      console.line_count = 0;
-      console.line_length = 0;
-      break;
-    case '\b':
-      if (console.line_length > 0) --console.line_length;
-      break;
-    default:
-      if (console.line_length == 0) console.line_start_attr = console.current_attr;
-      if (console.line_length >= LINE_TEXT_SIZE) console.line_length = 0;
-      console.line_text[console.line_length++] = c;
-      break;
-  }
-  if (screen_full()) {
-    console.line_count = 0;
-    return true;
-  }
-  return false;
-}
-
 // The characters whose line state is more than a place in line_text; the
-// code byte ends a run.
+// code byte ends a run of coded text.
 constexpr auto is_control = [] {
   std::array<bool, 256> control{};
   for (unsigned char c : {'\x01', '\n', '\f', '\b'}) control[c] = true;
   return control;
 }();
 
-// keep_line_state for the characters of `text` up to the first code, one by
-// one, stopping right after a character that completes the screen (`pause`
-// is then set). Returns how many characters it took.
-size_t keep_run_line_state(const char* text, size_t length, bool& pause) {
-  // Locals, as the stores into line_text could otherwise change anything.
-  char* line = console.line_text;
-  unsigned line_length = console.line_length;
-  uint8_t line_count = console.line_count;
-  // A screen of fewer than two rows is not paged; no 8-bit count equals 256.
-  const unsigned full = session.screen_rows >= 2 ? session.screen_rows - 1u : 256u;
+}  // namespace
+
+void ConsoleState::reset() {
+  current_attr = 0;
+  line_count = 0;
+  std::memset(line_text, 0, sizeof line_text);
+  line_length = 0;
+  line_start_attr = 0;
+  abort_flag = 0;
+  paging_held = false;
+  sink = nullptr;
+  pause_hook = nullptr;
+  terminal = ConsoleTerminal{};
+}
+
+uint8_t ConsoleState::term_flags() const {
+  return terminal.follows_session ? session.term_flags : terminal.term_flags;
+}
+
+uint8_t ConsoleState::screen_rows() const {
+  return terminal.follows_session ? session.screen_rows : terminal.screen_rows;
+}
+
+host::ByteSink& ConsoleState::output() { return sink ? *sink : host::standard_output(); }
+
+// The one line-state rule. A line feed counts a line and a form feed starts
+// the screen over, both emptying the line; a backspace takes back a place;
+// every other character takes the next place of line_text, which starts over
+// where it is full. A screen of fewer than two rows is not paged; otherwise
+// the count reaching the last row completes the screen and starts it over.
+size_t ConsoleState::keep_line_state(const char* text, size_t length, bool codes_end_run,
+                                     bool& pause) {
+  // The counts are kept in locals over the run and stored once at its end.
+  char* line = line_text;
+  unsigned length_now = line_length;
+  uint8_t count = line_count;
+  // No 8-bit count equals 256.
+  const uint8_t rows = screen_rows();
+  const unsigned full = rows >= 2 ? rows - 1u : 256u;
   bool starts_line = false;
   pause = false;
   size_t i = 0;
   while (i < length) {
     char c = text[i];
-    if (!is_control[static_cast<unsigned char>(c)]) {
-      // Plain characters change no count: a tight loop over the run, with
-      // the line text starting over where it is full. Only the first of them
-      // can find the line empty. A screen that is full already pauses after
-      // the first.
-      if (line_length == 0) starts_line = true;
+    if (!is_control[static_cast<unsigned char>(c)] || (c == '\x01' && !codes_end_run)) {
+      // Plain characters change no count: a tight loop over the run. Only
+      // the first of them can find the line empty. A screen that is full
+      // already pauses after the first.
+      if (length_now == 0) starts_line = true;
       do {
-        if (line_length >= LINE_TEXT_SIZE) line_length = 0;
-        line[line_length++] = text[i++];
-      } while (line_count != full && i < length &&
-               !is_control[static_cast<unsigned char>(text[i])]);
+        if (length_now >= LINE_TEXT_SIZE) length_now = 0;
+        line[length_now++] = text[i++];
+      } while (count != full && i < length && !is_control[static_cast<unsigned char>(text[i])]);
     } else {
       if (c == '\n') {
-        ++line_count;
-        line_length = 0;
+        ++count;
+        length_now = 0;
       } else if (c == '\f') {
-        line_count = 0;
-        line_length = 0;
+        count = 0;
+        length_now = 0;
       } else if (c == '\b') {
-        if (line_length > 0) --line_length;
+        if (length_now > 0) --length_now;
       } else {
         break;  // a code
       }
       ++i;
     }
-    if (line_count == full) {
-      line_count = 0;
+    if (count == full) {
+      count = 0;
       pause = true;
       break;
     }
   }
   // No code comes within the run, so the attribute is the same throughout.
-  if (starts_line) console.line_start_attr = console.current_attr;
-  console.line_length = static_cast<uint16_t>(line_length);
-  console.line_count = line_count;
+  if (starts_line) line_start_attr = current_attr;
+  line_length = static_cast<uint16_t>(length_now);
+  line_count = count;
   return i;
 }
 
-void pause_for_screen() {
-  if (!console.paging_held && console.pause_hook) console.pause_hook();
+void ConsoleState::pause_for_screen() {
+  if (!paging_held && pause_hook) pause_hook();
 }
 
-}  // namespace
-
-void out_char(char c) {
-  sink().write(&c, 1);
-  if (keep_line_state(c)) pause_for_screen();
+void ConsoleState::out_char(char c) {
+  output().write(&c, 1);
+  bool pause = false;
+  keep_line_state(&c, 1, false, pause);
+  if (pause) pause_for_screen();
 }
 
-void out_text(std::string_view text) {
+void ConsoleState::out_text(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
-    if (console.abort_flag) return;
+    if (abort_flag) return;
     if (text[i] == '\x01') {
       if (i + 1 == text.size()) return;
       apply_ctrl_a(text[i + 1]);
@@ -213,18 +231,111 @@ void out_text(std::string_view text) {
     // the character that completes the screen. abort_flag is looked at
     // again after such a piece.
     bool pause = false;
-    size_t taken = keep_run_line_state(text.data() + i, text.size() - i, pause);
-    sink().write(text.data() + i, taken);
+    size_t taken = keep_line_state(text.data() + i, text.size() - i, true, pause);
+    output().write(text.data() + i, taken);
     i += taken;
     if (pause) pause_for_screen();
   }
 }
 
-void out_str(const char* text) { out_text(std::string_view(text)); }
-
-void out_str_raw(const char* text) {
-  for (; *text; ++text) out_char(*text);
+void ConsoleState::out_raw(std::string_view text) {
+  for (char c : text) out_char(c);
 }
+
+void ConsoleState::set_attr(uint8_t a) {
+  const uint8_t flags = term_flags();
+  if (!(flags & TERM_ANSI)) return;
+  if (!(flags & TERM_COLOR)) a = monochrome(a);
+  uint8_t from = current_attr;
+  if (a == from) return;
+  // The sequences are gathered and written as one text, the way they would
+  // come out one after another (a run writes a great many). The attribute in
+  // force changes once they are written, so that a line they begin starts
+  // with the attribute that was in force before them.
+  char sequences[20];
+  size_t n = 0;
+  auto add = [&](char kind, char code) {
+    sequences[n++] = '\x1b';
+    sequences[n++] = '[';
+    if (kind != '\0') sequences[n++] = kind;
+    sequences[n++] = code;
+    sequences[n++] = 'm';
+  };
+  if ((!(a & 0x08) && (from & 0x08)) || (!(a & 0x80) && (from & 0x80)) || a == NORMAL_ATTR) {
+    add('\0', '0');
+    from = NORMAL_ATTR;
+  }
+  if (a != NORMAL_ATTR) {
+    if ((a & 0x80) && !(from & 0x80)) add('\0', '5');
+    if ((a & 0x08) && !(from & 0x08)) add('\0', '1');
+    if ((a & 0x07) != (from & 0x07)) add('3', ANSI_COLOUR[a & 0x07]);
+    if ((a & 0x70) != (from & 0x70)) add('4', ANSI_COLOUR[(a >> 4) & 0x07]);
+  }
+  out_text({sequences, n});
+  current_attr = a;
+}
+
+void ConsoleState::clear_screen() {
+  if (term_flags() & TERM_ANSI) {
+    out_text("\x1b[2J");
+  } else {
+    out_char('\f');  // on this host the form feed is all the local screen gets
+  }
+  line_count = 0;
+}
+
+void ConsoleState::apply_ctrl_a(char code) {
+  unsigned char c = static_cast<unsigned char>(code);
+  if (c >= 0x7F) {
+    unsigned n = c - 127u;
+    if (term_flags() & TERM_ANSI) {
+      char sequence[8];
+      int length = std::snprintf(sequence, sizeof sequence, "\x1b[%uC", n);
+      out_text({sequence, static_cast<size_t>(length)});
+    } else {
+      for (unsigned i = 0; i < n; ++i) out_char(' ');
+    }
+    return;
+  }
+  const CtrlACode& entry = CODE_BY_BYTE[c];
+  if (entry.action == CodeAction::CLEAR_SCREEN) {
+    clear_screen();
+  } else if (entry.action == CodeAction::PAUSE) {
+    if (pause_hook) pause_hook();
+  } else {
+    int requested = requested_attr(entry, current_attr);
+    if (requested >= 0) set_attr(static_cast<uint8_t>(requested));
+  }
+}
+
+namespace {
+
+// A control sequence of the introducer, a count and a final byte.
+void write_counted(ConsoleState& state, int count, char final_byte) {
+  if (count <= 0) return;
+  char sequence[16];
+  int length = std::snprintf(sequence, sizeof sequence, "\x1b[%d%c", count, final_byte);
+  state.out_raw({sequence, static_cast<size_t>(length)});
+}
+
+}  // namespace
+
+void ConsoleState::cursor_left(int columns) { write_counted(*this, columns, 'D'); }
+void ConsoleState::cursor_right(int columns) { write_counted(*this, columns, 'C'); }
+void ConsoleState::cursor_step_left() { out_raw("\x1b[D"); }
+void ConsoleState::cursor_step_right() { out_raw("\x1b[C"); }
+void ConsoleState::save_cursor() { out_raw("\x1b[s"); }
+void ConsoleState::restore_cursor() { out_raw("\x1b[u"); }
+void ConsoleState::erase_to_end_of_line() { out_raw("\x1b[K"); }
+void ConsoleState::reset_attributes() { out_raw("\x1b[0m"); }
+
+void out_char(char c) { console.out_char(c); }
+
+void out_text(std::string_view text) { console.out_text(text); }
+
+void out_str(const char* text) { console.out_text(std::string_view(text)); }
+
+void out_str_raw(const char* text) { console.out_raw(std::string_view(text)); }
 
 void out_printf(const char* format, ...) {
   char buffer[FORMAT_BUFFER_SIZE];
@@ -250,71 +361,14 @@ void direct_printf(const char* format, ...) {
   va_start(args, format);
   vformat_into(buffer, format, args);
   va_end(args);
-  sink().write(buffer, std::strlen(buffer));
+  (console.sink ? *console.sink : host::standard_output()).write(buffer, std::strlen(buffer));
 }
 
-void set_attr(uint8_t a) {
-  if (!has_ansi()) return;
-  if (!(session.term_flags & TERM_COLOR)) a = monochrome(a);
-  uint8_t from = console.current_attr;
-  if (a == from) return;
-  // The sequences are gathered and written as one text, the way they would
-  // come out one after another (a run writes a great many). The attribute in
-  // force changes once they are written, so that a line they begin starts
-  // with the attribute that was in force before them.
-  char sequences[20];
-  size_t n = 0;
-  auto add = [&](char kind, char code) {
-    sequences[n++] = '\x1b';
-    sequences[n++] = '[';
-    if (kind != '\0') sequences[n++] = kind;
-    sequences[n++] = code;
-    sequences[n++] = 'm';
-  };
-  if ((!(a & 0x08) && (from & 0x08)) || (!(a & 0x80) && (from & 0x80)) || a == 7) {
-    add('\0', '0');
-    from = 7;
-  }
-  if (a != 7) {
-    if ((a & 0x80) && !(from & 0x80)) add('\0', '5');
-    if ((a & 0x08) && !(from & 0x08)) add('\0', '1');
-    if ((a & 0x07) != (from & 0x07)) add('3', ANSI_COLOUR[a & 0x07]);
-    if ((a & 0x70) != (from & 0x70)) add('4', ANSI_COLOUR[(a >> 4) & 0x07]);
-  }
-  out_text({sequences, n});
-  console.current_attr = a;
-}
+void set_attr(uint8_t attr) { console.set_attr(attr); }
 
-void clear_screen() {
-  if (has_ansi()) {
-    out_printf("\x1b[2J");
-  } else {
-    out_char('\f');  // on this host the form feed is all the local screen gets
-  }
-  console.line_count = 0;
-}
+void clear_screen() { console.clear_screen(); }
 
-void apply_ctrl_a(char code) {
-  unsigned char c = static_cast<unsigned char>(code);
-  if (c >= 0x7F) {
-    unsigned n = c - 127u;
-    if (has_ansi()) {
-      out_printf("\x1b[%uC", n);
-    } else {
-      for (unsigned i = 0; i < n; ++i) out_char(' ');
-    }
-    return;
-  }
-  char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
-  if (upper == 'L') {
-    clear_screen();
-  } else if (upper == 'P') {
-    if (console.pause_hook) console.pause_hook();
-  } else {
-    int requested = requested_attr(upper, console.current_attr);
-    if (requested >= 0) set_attr(static_cast<uint8_t>(requested));
-  }
-}
+void apply_ctrl_a(char code) { console.apply_ctrl_a(code); }
 
 size_t visible_length(std::string_view text) {
   size_t count = 0;

@@ -1,16 +1,19 @@
+#include "door/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/session.h"
+#include "support/program_state.h"
 
 namespace {
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.term_flags = TERM_ANSI | TERM_COLOR;
     session.screen_rows = 0;
@@ -18,7 +21,7 @@ class ConsoleTest : public ::testing::Test {
     pauses = 0;
     console.pause_hook = [] { ++pauses; };
   }
-  void TearDown() override { reset_door_state(); }
+  void TearDown() override { reset_program_state(); }
 
   host::StringSink sink;
   static int pauses;
@@ -202,6 +205,79 @@ TEST_F(ConsoleTest, CursorRight) {
     EXPECT_EQ(sink.text, c.bytes);
     EXPECT_EQ(console.current_attr, 7);
   }
+}
+
+// The editor's cursor controls: written whatever abort_flag says, kept in the
+// line text like any character, and a count of 0 or less writes nothing.
+TEST_F(ConsoleTest, CursorControls) {
+  const struct {
+    const char* what;
+    void (*write)();
+    std::string bytes;
+  } cases[] = {
+      {"left 3", [] { console.cursor_left(3); }, "\x1b[3D"},
+      {"left 1 counted", [] { console.cursor_left(1); }, "\x1b[1D"},
+      {"left 0", [] { console.cursor_left(0); }, ""},
+      {"left -2", [] { console.cursor_left(-2); }, ""},
+      {"right 80", [] { console.cursor_right(80); }, "\x1b[80C"},
+      {"right 0", [] { console.cursor_right(0); }, ""},
+      {"step left", [] { console.cursor_step_left(); }, "\x1b[D"},
+      {"step right", [] { console.cursor_step_right(); }, "\x1b[C"},
+      {"save", [] { console.save_cursor(); }, "\x1b[s"},
+      {"restore", [] { console.restore_cursor(); }, "\x1b[u"},
+      {"erase to end", [] { console.erase_to_end_of_line(); }, "\x1b[K"},
+      {"reset", [] { console.reset_attributes(); }, "\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.text.clear();
+    console.line_length = 0;
+    console.abort_flag = 1;
+    c.write();
+    EXPECT_EQ(sink.text, c.bytes);
+    EXPECT_EQ(std::string(console.line_text, console.line_length), c.bytes);
+    EXPECT_EQ(console.current_attr, 7);
+  }
+}
+
+// A raw text's code byte is a character: it goes out and into the line text.
+TEST_F(ConsoleTest, RawOutputKeepsTheCodeByteAsACharacter) {
+  out_str_raw("a\x01rb\n\x01");
+  EXPECT_EQ(sink.text, "a\x01rb\n\x01");
+  EXPECT_EQ(console.current_attr, 7);
+  EXPECT_EQ(console.line_count, 1);
+  EXPECT_EQ(std::string(console.line_text, console.line_length), "\x01");
+}
+
+// A console of its own writes for its own terminal into its own sink; the
+// program's console and the session's terminal values are not touched.
+TEST_F(ConsoleTest, AConsoleOfItsOwnLeavesTheProgramsConsoleAlone) {
+  host::StringSink own_output;
+  ConsoleState own;
+  own.sink = &own_output;
+  own.terminal = ConsoleTerminal{false, TERM_ANSI, 3};
+  own.current_attr = 7;
+  static int own_pauses;
+  own_pauses = 0;
+  own.pause_hook = [] { ++own_pauses; };
+  session.term_flags = 0;
+  session.screen_rows = 24;
+
+  own.out_text("\x01h\x01rA\n\nB\x01n");
+  EXPECT_EQ(own_output.text, "\x1b[1mA\n\nB\x1b[0m");  // monochrome: red is white
+  EXPECT_EQ(own_pauses, 1);
+  EXPECT_EQ(own.line_count, 0);
+  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(console.current_attr, 7);
+  EXPECT_EQ(console.line_count, 0);
+  EXPECT_EQ(pauses, 0);
+
+  // The program's console follows the session as it changes.
+  out_str("\x01rA");
+  EXPECT_EQ(sink.text, "A");
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  out_str("\x01rA");
+  EXPECT_EQ(sink.text, "A\x1b[31mA");
 }
 
 TEST_F(ConsoleTest, ClearScreenAndPauseCodes) {

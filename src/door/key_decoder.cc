@@ -34,3 +34,27 @@ DecodedKey decode_extended_key(std::string_view bytes) {
   }
   return {partial ? KeyMatch::kPartial : KeyMatch::kNotKey, 0, 0};
 }
+
+EditorEscapeStep editor_escape_step(EditorEscapeStage stage, uint8_t key) {
+  const bool letter = (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+  const bool parameter = (key >= '0' && key <= '9') || key == ';';
+  const EditorEscapeStep hand_back{EditorEscapeAction::kHandBack, EditorEscapeStage::kStart};
+  auto more = [](EditorEscapeStage next) {
+    return EditorEscapeStep{EditorEscapeAction::kMore, next};
+  };
+  switch (stage) {
+    case EditorEscapeStage::kStart:
+      return key == '[' ? more(EditorEscapeStage::kBracket) : hand_back;
+    case EditorEscapeStage::kBracket:
+      if (key == 'C') return {EditorEscapeAction::kCursorRight, EditorEscapeStage::kStart};
+      if (key == 'D') return {EditorEscapeAction::kCursorLeft, EditorEscapeStage::kStart};
+      [[fallthrough]];
+    case EditorEscapeStage::kParameters:
+      if (parameter) return more(EditorEscapeStage::kParameters);
+      if (letter) return more(EditorEscapeStage::kFinal);
+      return hand_back;
+    case EditorEscapeStage::kFinal:
+      return hand_back;
+  }
+  return hand_back;
+}

@@ -6,14 +6,19 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/key_decoder.h"
 #include "door/node_message.h"
+#include "door/program_exit.h"
+#include "door/session.h"
+#include "door/text_fields.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
 
 KeyboardState keyboard;
+
+void reset_keyboard() { keyboard = KeyboardState{}; }
 
 namespace {
 
@@ -81,14 +86,11 @@ RawKey read_waiting_key() {
 }
 
 // Blocks until input arrives, KEY_WAIT_MS pass, or a signal comes; what
-// arrives waits in `pending` for the next poll.
+// arrives stays with the key source for the next poll.
 void wait_for_input() {
   host::flush_standard_output();
   if (!keyboard.pending.empty() || keyboard.input_ended) return;
-  int b = host::key_source().read_byte(KEY_WAIT_MS);
-  if (b >= 0)
-    keyboard.pending.push_back(static_cast<uint8_t>(b));
-  else if (b == host::KeySource::kEndOfInput)
+  if (host::key_source().wait_for_byte(KEY_WAIT_MS) == host::KeySource::WaitResult::kEndOfInput)
     keyboard.input_ended = true;
 }
 
@@ -99,14 +101,26 @@ int32_t seconds_between(int64_t from, int64_t to) {
   return difference < 0 ? 0 : difference;
 }
 
-uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
 // Ends the program with a message that must not stop at a screen pause:
 // that pause's key wait would check the same limit again.
 [[noreturn]] void end_with_message(const char* text) {
   console.paging_held = true;
   out_str(text);
   end_program(0);
+}
+
+// Runs a node service from a key wait: the current line is saved and put
+// back around it, the screen count starts over, and the key wait learns that
+// the caller was busy.
+template <typename Service>
+void serve(Service service) {
+  save_line();
+  out_char('\n');
+  service();
+  out_char('\n');
+  restore_line();
+  console.line_count = 0;
+  ++keyboard.services_run;
 }
 
 }  // namespace
@@ -144,23 +158,11 @@ uint8_t poll_key() {
     case CTRL_CARET:
       if (keyboard.dialog_running) return 0;
       keyboard.dialog_running = true;
-      save_line();
-      out_char('\n');
-      send_node_message();
-      out_char('\n');
-      restore_line();
-      console.line_count = 0;
+      serve(send_node_message);
       keyboard.dialog_running = false;
-      ++keyboard.services_run;
       return 0;
     case CTRL_U:
-      save_line();
-      out_char('\n');
-      list_nodes(true);
-      out_char('\n');
-      restore_line();
-      console.line_count = 0;
-      ++keyboard.services_run;
+      serve([] { list_nodes(true); });
       return 0;
     case CTRL_C:
       console.abort_flag = 1;
@@ -190,7 +192,8 @@ uint8_t get_key(uint16_t mode) {
     }
     int32_t waited = seconds_between(start, host::clock().calendar_seconds());
     if (key != 0) {
-      if (key != '\n') return (mode & KEY_UPPER) ? upper(key) : key;
+      if (key != '\n')
+        return (mode & KEY_UPPER) ? static_cast<uint8_t>(upper(static_cast<char>(key))) : key;
     } else {
       check_time_left();
       if (!warned && waited >= session.inactivity_warn_secs) {
@@ -205,7 +208,7 @@ uint8_t get_key(uint16_t mode) {
 }
 
 uint16_t get_key_or_number(std::string& keys, uint16_t max) {
-  for (char& c : keys) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
+  for (char& c : keys) c = upper(c);
   const uint32_t limit = std::min(max, NUMBER_MAX);
   uint32_t value = 0;
   int digits = 0;

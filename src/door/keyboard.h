@@ -1,4 +1,19 @@
 // Keys, the screen pause and the session's limits.
+//
+// Re-entry. Every key wait polls with poll_key, and poll_key runs the node
+// services (node_message.h) for Ctrl-U and Ctrl-P; those services wait for
+// keys of their own through get_key, so they are entered again from inside
+// themselves. The contract that keeps this bounded:
+// - Ctrl-P (and Ctrl-^) is refused while its dialog runs (dialog_running):
+//   the dialog never nests.
+// - Ctrl-U may nest (typed at a screen pause of a list, or in the dialog);
+//   each service saves the output line before it and puts it back after it,
+//   in the five slots of saved_lines. A service
+//   nested deeper than five saves and restores nothing, and save_depth keeps
+//   the pairs matched.
+// - A service counts in services_run, so that the key wait around it starts
+//   its inactivity clock again; the session's limits are checked in every
+//   wait, nested or not, and end the program from any depth.
 #ifndef VOSTREL_DOOR_KEYBOARD_H_
 #define VOSTREL_DOOR_KEYBOARD_H_
 
@@ -28,13 +43,16 @@ struct KeyboardState {
   // Counts the node services run from poll_key: a key wait that served one
   // starts its inactivity clock again, as the caller was busy in it.
   unsigned services_run = 0;
-  // Bytes read ahead (a key wait's arrival, the rest of an escape that was no
-  // key), taken before the key source; an ESC among them is decoded again.
+  // Bytes read ahead (the rest of an escape that was no key), taken before the
+  // key source; an ESC among them is decoded again.
   std::deque<uint8_t> pending;
   bool input_ended = false;  // the key source can never give another byte
 };
 
 extern KeyboardState keyboard;
+
+// Resets the keyboard to its program-start values.
+void reset_keyboard();
 
 // Looks once for a key; 0 when there is none. Serves Ctrl-P, Ctrl-U, Ctrl-C.
 uint8_t poll_key();

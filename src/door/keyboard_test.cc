@@ -6,69 +6,30 @@
 #include <deque>
 #include <string>
 
-#include "door/door.h"
-#include "door/keyboard_test_support.h"
+#include "door/console.h"
 #include "door/node.h"
 #include "door/node_test_support.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
+#include "support/fakes.h"
+#include "support/program_state.h"
 
 namespace {
 
-using keyboard_test::FakeClock;
-
-// Bytes that arrive at given times; a read with a timeout moves the clock.
-class FakeKeys : public host::KeySource {
- public:
-  explicit FakeKeys(FakeClock& clock) : clock_(clock) {}
-  void at(int64_t ms, const std::string& bytes) {
-    for (char c : bytes) events_.push_back({ms, static_cast<uint8_t>(c)});
-  }
-  int read_byte(int timeout_ms) override {
-    ++reads;
-    longest_wait = std::max(longest_wait, timeout_ms);
-    if (!events_.empty() && events_.front().ms <= clock_.ms) return take();
-    if (events_.empty() && end_when_empty) return kEndOfInput;
-    int64_t until = clock_.ms + std::max(timeout_ms, 0);
-    if (!events_.empty() && events_.front().ms <= until) {
-      clock_.ms = events_.front().ms;
-      return take();
-    }
-    clock_.ms = until;
-    return kNoByte;
-  }
-  void reset() {
-    events_.clear();
-    end_when_empty = false;
-    reads = 0;
-    longest_wait = 0;
-  }
-  bool end_when_empty = false;
-  int reads = 0;
-  int longest_wait = 0;
-
- private:
-  struct Event {
-    int64_t ms;
-    uint8_t byte;
-  };
-  int take() {
-    uint8_t b = events_.front().byte;
-    events_.pop_front();
-    return b;
-  }
-  FakeClock& clock_;
-  std::deque<Event> events_;
-};
+using support::FakeClock;
+using support::ScriptedKeySource;
 
 class KeyboardTest : public testing::Test {
  protected:
   // Also called again by the table tests, one fresh start per case.
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     clock.ms = 0;
     keys.reset();
+    keys.when_done = host::KeySource::kNoByte;  // no key, ever, unless a test says so
     sink.text.clear();
     host::set_hangup_received(false);
     host::set_terminate_received(false);
@@ -89,7 +50,7 @@ class KeyboardTest : public testing::Test {
     host::set_key_source(nullptr);
     host::set_hangup_received(false);
     host::set_terminate_received(false);
-    reset_door_state();
+    reset_program_state();
   }
   // Runs get_key until it ends the program; returns the exit code.
   int exit_code_of_get_key() {
@@ -109,7 +70,7 @@ class KeyboardTest : public testing::Test {
   }
 
   FakeClock clock;
-  FakeKeys keys{clock};
+  ScriptedKeySource keys{&clock};
   host::StringSink sink;
 };
 
@@ -243,7 +204,7 @@ TEST_F(KeyboardTest, LineFeedsAreIgnoredWhileTheInactivityClockRuns) {
   EXPECT_LT(clock.ms, 300'200);
   // Waited in steps of at most 100 ms, never by spinning.
   EXPECT_LE(keys.longest_wait, 100);
-  EXPECT_LT(keys.reads, 2 * 3000 + 20);
+  EXPECT_LT(keys.calls, 2 * 3000 + 20);
 }
 
 TEST_F(KeyboardTest, BellsRingOncePerWaitAtThreeMinutes) {
@@ -365,7 +326,7 @@ TEST_F(KeyboardTest, LostConnectionEndsTheWaitSilently) {
     session.comm_port = c.comm_port;
     host::set_hangup_received(c.hangup);
     host::set_terminate_received(c.terminate);
-    keys.end_when_empty = c.end_of_input;
+    if (c.end_of_input) keys.when_done = host::KeySource::kEndOfInput;
     EXPECT_EQ(exit_code_of_get_key(), 0);
     EXPECT_EQ(sink.text, "");
     EXPECT_LT(clock.ms, 200);
@@ -380,7 +341,7 @@ TEST_F(KeyboardTest, HangUpOnALocalSessionIsNotALostConnection) {
 
 TEST_F(KeyboardTest, KeysTypedBeforeTheEndOfInputStillCount) {
   keys.at(0, "ok");
-  keys.end_when_empty = true;
+  keys.when_done = host::KeySource::kEndOfInput;
   EXPECT_EQ(keys_from_get_key(2), "ok");
   EXPECT_EQ(exit_code_of_get_key(), 0);
 }
@@ -456,7 +417,7 @@ TEST_F(KeyboardTest, ScreenFilledWhileOutputIsSkippedMakesNoPause) {
   out_char('\n');
   out_char('\n');
   EXPECT_EQ(sink.text, "abcdefghijklmn\n\n");
-  EXPECT_EQ(keys.reads, 0);
+  EXPECT_EQ(keys.calls, 0);
   EXPECT_EQ(console.line_count, 0);
   EXPECT_EQ(console.abort_flag, 1);  // still skipping until a key wait
   EXPECT_EQ(get_key(0), 'k');

@@ -6,8 +6,8 @@
 // enter the line: the node message dialog appends it to other nodes' message
 // files, so no caller may put attribute codes or control bytes into it.
 //
-// The editor's own cursor sequences are written with out_printf_raw, like the
-// typed characters that out_char writes, so that a break arriving mid-line
+// The editor moves the cursor through the console's cursor controls, which
+// write as out_char writes the typed characters: a break arriving mid-line
 // cannot drop the moves while the characters still go out.
 #include "door/line_editor.h"
 
@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/door.h"
+#include "door/console.h"
+#include "door/key_decoder.h"
 #include "door/keyboard.h"
+#include "door/session.h"
 
 namespace {
 
@@ -49,25 +51,12 @@ enum : uint8_t {
   KEY_DELETE = 0x7F,
 };
 
-bool has_ansi() { return (session.term_flags & TERM_ANSI) != 0; }
-
-// A count of 0 would move one column on most terminals, so none is written.
-void cursor_left(int n) {
-  if (n > 0) out_printf_raw("\x1b[%dD", n);
-}
-void cursor_right(int n) {
-  if (n > 0) out_printf_raw("\x1b[%dC", n);
-}
-
 void write_spaces(int n) {
   for (int k = 0; k < n; ++k) out_char(' ');
 }
 
-bool is_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-// One call of get_line. The cursor i and the length l are counted from the
-// start of the field; 0 <= i <= l <= maxlen <= LINE_MAX < WORK_SIZE holds
+// One call of get_line. The cursor and the length are counted from the start
+// of the field; 0 <= cursor <= length <= maxlen <= LINE_MAX < WORK_SIZE holds
 // after every key.
 class LineEditor {
  public:
@@ -76,7 +65,7 @@ class LineEditor {
   uint16_t run(char* buffer) {
     start();
     for (;;) {
-      if (i_ > l_) l_ = i_;
+      if (cursor_ > length_) length_ = cursor_;
       uint8_t key = next_key();
       if (key == KEY_ENTER) return end_with_enter(buffer);
       if (key == KEY_CTRL_V) return end_centred(buffer);
@@ -89,7 +78,7 @@ class LineEditor {
     if ((mode_ & LINE_FIELD) && ansi_) {
       set_attr(FIELD_ATTR);
       write_spaces(maxlen_);
-      cursor_left(maxlen_);
+      console.cursor_left(maxlen_);
     }
   }
 
@@ -127,7 +116,7 @@ class LineEditor {
         next_word();
         break;
       case KEY_CTRL_R:
-        redraw_line(line_, i_, l_, 0);
+        redraw_line(line_, cursor_, length_, 0);
         break;
       case KEY_CTRL_W:
         delete_word_before_cursor();
@@ -160,51 +149,51 @@ class LineEditor {
   }
 
   void home() {
-    if (!ansi_ || i_ == 0) return;
-    cursor_left(i_);
-    i_ = 0;
+    if (!ansi_ || cursor_ == 0) return;
+    console.cursor_left(cursor_);
+    cursor_ = 0;
   }
 
   void end() {
-    if (!ansi_ || i_ >= l_) return;
-    cursor_right(l_ - i_);
-    i_ = l_;
+    if (!ansi_ || cursor_ >= length_) return;
+    console.cursor_right(length_ - cursor_);
+    cursor_ = length_;
   }
 
   void right() {
-    if (!ansi_ || i_ >= l_) return;
-    out_printf_raw("\x1b[C");
-    ++i_;
+    if (!ansi_ || cursor_ >= length_) return;
+    console.cursor_step_right();
+    ++cursor_;
   }
 
   void left() {
-    if (!ansi_ || i_ == 0) return;
-    out_printf_raw("\x1b[D");
-    --i_;
+    if (!ansi_ || cursor_ == 0) return;
+    console.cursor_step_left();
+    --cursor_;
   }
 
   void next_word() {
-    if (!ansi_ || i_ >= l_) return;
-    int j = i_;
-    while (j < l_ && line_[j] != ' ') ++j;
-    while (j < l_ && line_[j] == ' ') ++j;
-    cursor_right(j - i_);
-    i_ = j;
+    if (!ansi_ || cursor_ >= length_) return;
+    int j = cursor_;
+    while (j < length_ && line_[j] != ' ') ++j;
+    while (j < length_ && line_[j] == ' ') ++j;
+    console.cursor_right(j - cursor_);
+    cursor_ = j;
   }
 
   void previous_word() {
-    if (!ansi_ || i_ == 0) return;
-    int j = i_;
+    if (!ansi_ || cursor_ == 0) return;
+    int j = cursor_;
     while (j > 0 && line_[j - 1] == ' ') --j;
     while (j > 0 && line_[j - 1] != ' ') --j;
-    cursor_left(i_ - j);
-    i_ = j;
+    console.cursor_left(cursor_ - j);
+    cursor_ = j;
   }
 
   // Moves line_[from + d ..] to line_[from ..], writing each moved character,
   // then blanks the d places freed at the end; the cursor ends at the old end.
   void close_gap(int from, int d) {
-    for (int k = from; k < l_ - d; ++k) {
+    for (int k = from; k < length_ - d; ++k) {
       line_[k] = line_[k + d];
       out_char(line_[k]);
     }
@@ -212,49 +201,49 @@ class LineEditor {
   }
 
   void backspace() {
-    if (i_ == 0) return;
-    bool at_end = i_ == l_;
-    --i_;
+    if (cursor_ == 0) return;
+    bool at_end = cursor_ == length_;
+    --cursor_;
     if (at_end) {
-      --l_;
+      --length_;
       out_str_raw("\b \b");
       return;
     }
     out_char('\b');
-    close_gap(i_, 1);
-    --l_;
-    cursor_left(l_ - i_ + 1);
+    close_gap(cursor_, 1);
+    --length_;
+    console.cursor_left(length_ - cursor_ + 1);
   }
 
   void delete_at_cursor() {
-    if (i_ >= l_) return;
-    close_gap(i_, 1);
-    --l_;
-    cursor_left(l_ - i_ + 1);
+    if (cursor_ >= length_) return;
+    close_gap(cursor_, 1);
+    --length_;
+    console.cursor_left(length_ - cursor_ + 1);
   }
 
   // Ctrl-D: the word at the cursor and the spaces after it.
   void delete_word_at_cursor() {
-    if (i_ >= l_) return;
-    int j = i_;
-    while (j < l_ && line_[j] != ' ') ++j;
-    while (j < l_ && line_[j] == ' ') ++j;
-    int d = j - i_;
+    if (cursor_ >= length_) return;
+    int j = cursor_;
+    while (j < length_ && line_[j] != ' ') ++j;
+    while (j < length_ && line_[j] == ' ') ++j;
+    int d = j - cursor_;
     write_spaces(d);
-    cursor_left(d);
-    close_gap(i_, d);
-    cursor_left(l_ - i_);
-    l_ -= d;
+    console.cursor_left(d);
+    close_gap(cursor_, d);
+    console.cursor_left(length_ - cursor_);
+    length_ -= d;
   }
 
   // Ctrl-W: the spaces before the cursor and the word before them.
   void delete_word_before_cursor() {
-    if (i_ == l_) {
-      while (i_ > 0 && line_[i_ - 1] == ' ') rub_out_last();
-      while (i_ > 0 && line_[i_ - 1] != ' ') rub_out_last();
+    if (cursor_ == length_) {
+      while (cursor_ > 0 && line_[cursor_ - 1] == ' ') rub_out_last();
+      while (cursor_ > 0 && line_[cursor_ - 1] != ' ') rub_out_last();
       return;
     }
-    int j = i_;
+    int j = cursor_;
     while (j > 0 && line_[j - 1] == ' ') {
       out_char('\b');
       --j;
@@ -263,52 +252,54 @@ class LineEditor {
       out_char('\b');
       --j;
     }
-    int d = i_ - j;
+    int d = cursor_ - j;
     if (d == 0) return;  // at the start of the field there is nothing before the cursor
     close_gap(j, d);
-    cursor_left(l_ - j);
-    i_ = j;
-    l_ -= d;
+    console.cursor_left(length_ - j);
+    cursor_ = j;
+    length_ -= d;
   }
 
   void rub_out_last() {
     out_str_raw("\b \b");
-    --i_;
-    --l_;
+    --cursor_;
+    --length_;
   }
 
   void erase_line() {
-    write_spaces(l_ - i_);
-    for (int k = 0; k < l_; ++k) out_str_raw("\b \b");
-    i_ = l_ = 0;
+    write_spaces(length_ - cursor_);
+    for (int k = 0; k < length_; ++k) out_str_raw("\b \b");
+    cursor_ = length_ = 0;
   }
 
   void erase_to_end() {
     if (!ansi_) return;
-    out_printf_raw("\x1b[s\x1b[K\x1b[u");
-    l_ = i_;
+    console.save_cursor();
+    console.erase_to_end_of_line();
+    console.restore_cursor();
+    length_ = cursor_;
   }
 
   void tab() {
-    if (i_ >= maxlen_) return;
+    if (cursor_ >= maxlen_) return;
     bool inserting = insert_mode_;
-    if (i_ % 4 == 0) put_tab_space();
-    while (i_ < maxlen_ && i_ % 4 != 0) put_tab_space();
-    if (i_ > l_) l_ = i_;
+    if (cursor_ % 4 == 0) put_tab_space();
+    while (cursor_ < maxlen_ && cursor_ % 4 != 0) put_tab_space();
+    if (cursor_ > length_) length_ = cursor_;
     // Insert mode may have ended at the last place; the line moved all the same.
-    if (inserting) redraw_line(line_, i_, l_, 0);
+    if (inserting) redraw_line(line_, cursor_, length_, 0);
   }
 
   void put_tab_space() {
     if (insert_mode_) make_room(false);
-    line_[i_++] = ' ';
+    line_[cursor_++] = ' ';
     out_char(' ');
   }
 
   void type(char c) {
-    if (i_ >= maxlen_) return;
+    if (cursor_ >= maxlen_) return;
     if (insert_mode_) make_room(true);
-    line_[i_++] = c;
+    line_[cursor_++] = c;
     out_char(c);
   }
 
@@ -316,15 +307,15 @@ class LineEditor {
   // `echo`: a typed character, whose moved part is written at once (TAB
   // redraws the line when it is done instead).
   void make_room(bool echo) {
-    int old_length = l_;
-    if (l_ < maxlen_) ++l_;
-    for (int x = l_ - 1; x > i_; --x) line_[x] = line_[x - 1];
+    int old_length = length_;
+    if (length_ < maxlen_) ++length_;
+    for (int x = length_ - 1; x > cursor_; --x) line_[x] = line_[x - 1];
     // At the end of the text nothing moves and there is nothing to write.
-    if (echo && i_ < old_length) {
-      out_printf_raw("%.*s", l_ - i_, line_ + i_);
-      out_printf_raw("\x1b[%dD", l_ - i_);
+    if (echo && cursor_ < old_length) {
+      out_printf_raw("%.*s", length_ - cursor_, line_ + cursor_);
+      console.cursor_left(length_ - cursor_);
     }
-    if (i_ == maxlen_ - 1) {
+    if (cursor_ == maxlen_ - 1) {
       insert_mode_ = false;
       if (echo) out_str_raw("  \b\b");
     }
@@ -334,77 +325,79 @@ class LineEditor {
     if (!ansi_) return;
     if (insert_mode_) {
       insert_mode_ = false;
-      redraw_line(line_, i_, l_, 0);  // which also clears the marker
+      redraw_line(line_, cursor_, length_, 0);  // which also clears the marker
       return;
     }
-    if (i_ >= l_) return;
+    if (cursor_ >= length_) return;
     insert_mode_ = true;
-    out_printf_raw("\x1b[s");
-    cursor_right(MARKER_COLUMN - i_);
+    console.save_cursor();
+    console.cursor_right(MARKER_COLUMN - cursor_);
     uint8_t previous = console.current_attr;
     set_attr(static_cast<uint8_t>(previous | MARKER_ATTR_BITS));
     out_char(MARKER_CHAR);
     set_attr(previous);
-    out_printf_raw("\x1b[u");
+    console.restore_cursor();
   }
 
   // The sequences of the caller's own terminal that reach the editor byte by
   // byte: the cursor keys right and left act, every other sequence is skipped.
   void escape_sequence() {
     if (!ansi_) return;
-    uint8_t key = get_key(0);
-    if (key != '[') {
-      handed_back_ = key;
-      return;
+    EditorEscapeStage stage = EditorEscapeStage::kStart;
+    for (;;) {
+      uint8_t key = get_key(0);
+      EditorEscapeStep step = editor_escape_step(stage, key);
+      switch (step.action) {
+        case EditorEscapeAction::kMore:
+          stage = step.next;
+          break;
+        case EditorEscapeAction::kCursorRight:
+          right();
+          return;
+        case EditorEscapeAction::kCursorLeft:
+          left();
+          return;
+        case EditorEscapeAction::kHandBack:
+          handed_back_ = key;
+          return;
+      }
     }
-    key = get_key(0);
-    if (key == 'C') {
-      right();
-      return;
-    }
-    if (key == 'D') {
-      left();
-      return;
-    }
-    while (is_digit(key) || key == ';') key = get_key(0);
-    if (is_letter(key)) key = get_key(0);
-    handed_back_ = key;
   }
 
   uint16_t end_with_enter(char* buffer) {
-    if (i_ > l_) l_ = i_;
-    line_[l_] = '\0';
-    std::memcpy(buffer, line_, static_cast<size_t>(l_) + 1);
-    if (insert_mode_) redraw_line(buffer, i_, l_, REDRAW_CODED);
+    if (cursor_ > length_) length_ = cursor_;
+    line_[length_] = '\0';
+    std::memcpy(buffer, line_, static_cast<size_t>(length_) + 1);
+    if (insert_mode_) redraw_line(buffer, cursor_, length_, REDRAW_CODED);
     if (mode_ & LINE_FIELD) set_attr(NORMAL_ATTR);
     out_char('\r');
     out_char('\n');
-    return static_cast<uint16_t>(l_);
+    return static_cast<uint16_t>(length_);
   }
 
   // Ctrl-V: the line centred in the field, written over the old one.
   uint16_t end_centred(char* buffer) {
-    line_[l_] = '\0';
+    line_[length_] = '\0';
     int visible = static_cast<int>(visible_length(line_));
     int pad = std::max(0, (maxlen_ - visible) / 2);
-    // The line holds no code pairs, so visible == l_ and this never cuts; it
+    // The line holds no code pairs, so visible == length_ and this never cuts; it
     // keeps the result inside the caller's maxlen + 1 characters regardless.
-    pad = std::min(pad, maxlen_ - l_);
+    pad = std::min(pad, maxlen_ - length_);
     std::memset(buffer, ' ', static_cast<size_t>(pad));
-    std::memcpy(buffer + pad, line_, static_cast<size_t>(l_) + 1);
-    for (int k = 0; k < i_; ++k) out_str("\b");
+    std::memcpy(buffer + pad, line_, static_cast<size_t>(length_) + 1);
+    for (int k = 0; k < cursor_; ++k) out_str("\b");
     out_str(buffer);
     if (mode_ & LINE_FIELD) set_attr(NORMAL_ATTR);
     out_char('\n');
-    return static_cast<uint16_t>(pad + l_);
+    return static_cast<uint16_t>(pad + length_);
   }
 
   const int maxlen_;
   const uint16_t mode_;
   const bool ansi_;
   char line_[WORK_SIZE + 1] = {};
-  int i_ = 0;
-  int l_ = 0;
+  int cursor_ = 0;
+  int length_ = 0;
   bool insert_mode_ = false;
   int handed_back_ = -1;  // a key to read next, or -1
 };
@@ -431,8 +424,10 @@ void redraw_line(const char* text, int pos, int len, uint8_t mode) {
     out_str_raw(formatted);
   }
   if (has_ansi()) {
-    out_printf_raw("\x1b[s\x1b[K\x1b[u");
-    if (pos < len) cursor_left(len - pos);
+    console.save_cursor();
+    console.erase_to_end_of_line();
+    console.restore_cursor();
+    if (pos < len) console.cursor_left(len - pos);
   } else {
     int covered = std::max(len, PLAIN_REDRAW_WIDTH);
     write_spaces(covered - len);

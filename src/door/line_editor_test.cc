@@ -8,60 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/keyboard.h"
-#include "door/keyboard_test_support.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"
+#include "support/fakes.h"
+#include "support/program_state.h"
 
 namespace {
 
-using keyboard_test::FakeClock;
-
-// Scripted key bytes. With `escape_alone`, the bytes after each ESC arrive
-// 50 ms later, as from a caller typing ESC by hand or a slow line: the
-// keyboard then passes the ESC on by itself and the editor's own escape
-// handling sees the rest. Otherwise everything is waiting at once, and the
-// keyboard turns the sequences of the extended keys into their codes. After
-// the script the input ends, which ends the program (a test that reads too
-// far fails on that).
-class ScriptedKeys : public host::KeySource {
- public:
-  explicit ScriptedKeys(FakeClock& clock) : clock_(clock) {}
-  void script(const std::string& bytes, bool escape_alone) {
-    events_.clear();
-    int64_t at = clock_.ms;
-    for (char c : bytes) {
-      events_.push_back({at, static_cast<uint8_t>(c)});
-      if (escape_alone && c == '\x1b') at += 50;
-    }
-    reads = 0;
-  }
-  int read_byte(int timeout_ms) override {
-    ++reads;
-    if (events_.empty()) return kEndOfInput;
-    int64_t until = clock_.ms + std::max(timeout_ms, 0);
-    if (events_.front().at > until) {
-      clock_.ms = until;
-      return kNoByte;
-    }
-    clock_.ms = std::max(clock_.ms, events_.front().at);
-    uint8_t b = events_.front().byte;
-    events_.pop_front();
-    return b;
-  }
-  bool finished() const { return events_.empty(); }
-  int reads = 0;
-
- private:
-  struct Event {
-    int64_t at;
-    uint8_t byte;
-  };
-  FakeClock& clock_;
-  std::deque<Event> events_;
-};
+using support::FakeClock;
+using support::ScriptedKeySource;
 
 constexpr uint8_t ANSI_COLOUR = TERM_ANSI | TERM_COLOR;
 constexpr size_t CANARY = 16;
@@ -88,7 +48,7 @@ struct Outcome {
 class LineEditorTest : public testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     clock.ms = 0;
     sink.text.clear();
     console.sink = &sink;
@@ -104,7 +64,7 @@ class LineEditorTest : public testing::Test {
   void TearDown() override {
     host::set_clock(nullptr);
     host::set_key_source(nullptr);
-    reset_door_state();
+    reset_program_state();
   }
 
   // One get_line from a fresh start: the caller's buffer sits between
@@ -116,6 +76,7 @@ class LineEditorTest : public testing::Test {
     // The session loader's set_attr(7) leaves 7 in force only with ANSI.
     console.current_attr = (term_flags & TERM_ANSI) ? 7 : 0;
     sink.text.clear();
+    keys.reset();  // the end of the script is the end of input
     keys.script(key_bytes, escape_alone);
     std::vector<char> memory(CANARY + maxlen + 1 + CANARY, '\x55');
     char* buffer = memory.data() + CANARY;
@@ -147,7 +108,7 @@ class LineEditorTest : public testing::Test {
   }
 
   FakeClock clock;
-  ScriptedKeys keys{clock};
+  ScriptedKeySource keys{&clock};
   host::StringSink sink;
 };
 
@@ -363,7 +324,7 @@ TEST_F(LineEditorTest, FieldsAboveTheLimitAreRefused) {
     EXPECT_EQ(got.length, 0);
     EXPECT_EQ(got.text, "");
     EXPECT_EQ(got.echo, "");
-    EXPECT_EQ(keys.reads, 0);
+    EXPECT_EQ(keys.calls, 0);
   }
 }
 

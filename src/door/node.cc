@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
+#include "door/session.h"
 #include "door/share.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -95,8 +96,6 @@ void put16(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value & 0xFF);
   p[1] = static_cast<uint8_t>(value >> 8);
 }
-
-bool viewer_is_sysop() { return session.caller_level >= SYSOP_LEVEL; }
 
 void print_activity(const NodeRecord& record) {
   uint8_t activity = record.activity;

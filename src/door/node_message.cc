@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/keyboard.h"
 #include "door/line_editor.h"
 #include "door/node.h"
+#include "door/session.h"
 #include "door/share.h"
 #include "host/files.h"
 
 uint8_t default_node = 0;
+
+void reset_node_messages() { default_node = 0; }
 
 namespace {
 
@@ -34,8 +37,6 @@ constexpr const char* NODE_PROMPT =
     "\r\n\x01n\x01gNumber of node to send message to, \x01w\x01hA\x01n\x01gll, or "
     "\x01w\x01hQ\x01n\x01guit [%u]: \x01w\x01h";
 constexpr const char* MESSAGE_PROMPT = "\x01_\x01y\x01hMessage: ";
-
-bool viewer_is_sysop() { return session.caller_level >= SYSOP_LEVEL; }
 
 std::string message_text(const char* format, const std::string& sender, const char* line) {
   int length = std::snprintf(nullptr, 0, format, session.this_node, sender.c_str(), line);

@@ -9,6 +9,9 @@
 // The node offered at the prompt; 0 when none has been chosen.
 extern uint8_t default_node;
 
+// Resets the node messages' state to its program-start values.
+void reset_node_messages();
+
 // Lists the nodes in use (this one too when `include_self`); returns how many
 // other nodes were listed.
 uint16_t list_nodes(bool include_self);

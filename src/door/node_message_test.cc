@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/node.h"
 #include "door/node_test_support.h"
+#include "door/program_exit.h"
+#include "door/session.h"
 #include "door/share.h"
 #include "host/files.h"
 #include "host/terminal.h"
+#include "support/fakes.h"
 
 namespace {
 
@@ -235,21 +238,6 @@ TEST_F(PutNodeMessageTest, ConcurrentSendersNeitherInterleaveNorLose) {
 
 // --- list_nodes and the dialog ---
 
-// Keys typed by the caller; the end of the script is the end of input.
-class ScriptedKeys : public host::KeySource {
- public:
-  explicit ScriptedKeys(std::string keys) : keys_(std::move(keys)) {}
-  int read_byte(int) override {
-    if (at_ >= keys_.size()) return kEndOfInput;
-    return static_cast<unsigned char>(keys_[at_++]);
-  }
-  bool finished() const { return at_ == keys_.size(); }
-
- private:
-  std::string keys_;
-  size_t at_ = 0;
-};
-
 class NodeDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -267,7 +255,8 @@ class NodeDialogTest : public ::testing::Test {
 
   // Runs the dialog with the keys; false when it asked for more keys.
   bool dialog(const std::string& keys) {
-    ScriptedKeys source(keys);
+    support::ScriptedKeySource source;  // the end of the keys is the end of input
+    source.script(keys);
     host::set_key_source(&source);
     bool ended = false;
     try {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/node_test_support.h"
+#include "door/session.h"
 #include "host/files.h"
 
 namespace {

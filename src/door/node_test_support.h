@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "board/board.h"
-#include "door/door.h"
+#include "door/console.h"
+#include "door/session.h"
 #include "host/sink.h"
+#include "support/program_state.h"
 
 namespace node_test {
 
@@ -60,7 +62,7 @@ class TempBoard {
   TempBoard() {
     char pattern[] = "/tmp/vostrel-node-XXXXXX";
     root_ = ::mkdtemp(pattern);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     console.current_attr = 7;
     session.board_data_dir = root_ + "/data/";
@@ -72,7 +74,7 @@ class TempBoard {
   }
   ~TempBoard() {
     if (session.node_file >= 0) ::close(session.node_file);
-    reset_door_state();
+    reset_program_state();
     std::filesystem::remove_all(root_);
   }
 

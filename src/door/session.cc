@@ -1,19 +1,26 @@
 // Loading the door session: the node's XTRN.DAT (and INTRSBBS.DAT, which the
 // BBS leaves for us once), the session defaults, NODE.DAB for the whole run
 // and the record width of the user-name index.
+#include "door/session.h"
+
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/node_message.h"
+#include "door/program_exit.h"
 #include "door/share.h"
+#include "door/text_fields.h"
 #include "door/xtrn_file.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/terminal.h"
 #include "host/text_stream.h"
-#include "ranking/user_record.h"
+
+DoorSession session;
+
+void reset_session() { session = DoorSession{}; }
 
 namespace {
 
@@ -63,8 +70,6 @@ class XtrnReader {
   host::LineReader reader_;
   std::string line_;
 };
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 void read_program_names(XtrnReader& in) {
   const uint16_t count = session.program_count;
@@ -213,3 +218,5 @@ void load_session() {
   open_node_file();
   learn_name_width();
 }
+
+bool file_exists(const std::string& path) { return host::is_plain_file(path); }

@@ -1,3 +1,5 @@
+#include "door/session.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,19 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "door/node_message.h"
+#include "door/program_exit.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "support/fakes.h"
+#include "support/program_state.h"
 
 namespace {
-
-class FixedCalendar : public host::Clock {
- public:
-  int64_t calendar_seconds() override { return 1234567; }
-  int64_t monotonic_ms() override { return 0; }
-  void sleep_ms(int) override {}
-};
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -41,8 +39,10 @@ bool exists(const std::string& path) {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
+    calendar.calendar = 1234567;  // the calendar stands still
+    calendar.calendar_moves = false;
     host::set_clock(&calendar);
     char pattern[] = "/tmp/sessXXXXXX";
     root = ::mkdtemp(pattern);
@@ -57,7 +57,7 @@ class SessionTest : public ::testing::Test {
   }
   void TearDown() override {
     host::close_fd(session.node_file);
-    reset_door_state();
+    reset_program_state();
     host::set_clock(nullptr);
     std::string command = "rm -rf '" + root + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -89,7 +89,7 @@ class SessionTest : public ::testing::Test {
   }
 
   host::StringSink sink;
-  FixedCalendar calendar;
+  support::FakeClock calendar;
   std::string root, node, ctrl, data;
 };
 
@@ -217,7 +217,7 @@ TEST_F(SessionTest, TerminalLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     sink.text.clear();
     session.node_dir = node;
@@ -288,7 +288,7 @@ TEST_F(SessionTest, FileEndingEarlyGivesEmptyValues) {
   const struct { size_t lines; } cases[] = {{9}, {31}, {32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     auto l = lines();
@@ -399,7 +399,7 @@ TEST_F(SessionTest, FileEndingAfterAnyLine) {
       "U37",        "38",    "V39",   "V40",  "W41",      "X42",  "X43", "44",  "Z45"};
   for (size_t kept = 0; kept <= full.size(); ++kept) {
     SCOPED_TRACE(testing::Message() << "file ends after line " << kept);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     write_xtrn(std::vector<std::string>(full.begin(), full.begin() + kept));
@@ -463,7 +463,7 @@ TEST_F(SessionTest, HugeProgramCountWithFewNames) {
 TEST_F(SessionTest, IntrsbbsReplacesTheStatusWordAddressAndIsDeleted) {
   for (const char* name : {"INTRSBBS.DAT", "intrsbbs.dat"}) {
     SCOPED_TRACE(name);
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     auto l = lines();
@@ -476,7 +476,7 @@ TEST_F(SessionTest, IntrsbbsReplacesTheStatusWordAddressAndIsDeleted) {
     host::close_fd(session.node_file);
   }
   // Without the file line 31 stands.
-  reset_door_state();
+  reset_program_state();
   console.sink = &sink;
   session.node_dir = node;
   ASSERT_EQ(load(), -1);
@@ -527,7 +527,7 @@ TEST_F(SessionTest, NameWidthFromTheFirstRecord) {
       {"", 30},
   };
   for (const auto& c : cases) {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     session.node_dir = node;
     write_xtrn(lines());
@@ -546,7 +546,7 @@ TEST_F(SessionTest, MissingFilesEndTheRun) {
   // No NODE.DAB: the message goes through the codes, after the attribute.
   write_xtrn(lines());
   ::unlink((ctrl + "NODE.DAB").c_str());
-  reset_door_state();
+  reset_program_state();
   console.sink = &sink;
   sink.text.clear();
   session.node_dir = node;
@@ -557,7 +557,7 @@ TEST_F(SessionTest, MissingFilesEndTheRun) {
   write_file(ctrl + "NODE.DAB", "");
   ::unlink((data + "USER/NAME.DAT").c_str());
   host::close_fd(session.node_file);
-  reset_door_state();
+  reset_program_state();
   console.sink = &sink;
   sink.text.clear();
   session.node_dir = node;
@@ -582,6 +582,19 @@ TEST_F(SessionTest, DosSpellingAndLowerCaseBoard) {
   EXPECT_EQ(session.board_data_dir, root + "DATA\\");
   EXPECT_GE(session.node_file, 0);
   EXPECT_EQ(session.name_width, 25);
+}
+
+TEST(FileExists, PlainFilesOnlyWithoutRegardToCase) {
+  char pattern[] = "/tmp/existsXXXXXX";
+  std::string dir = ::mkdtemp(pattern);
+  std::ofstream(dir + "/INTRSBBS.DAT") << "1";
+  ::mkdir((dir + "/SUB").c_str(), 0755);
+  EXPECT_TRUE(file_exists(dir + "/INTRSBBS.DAT"));
+  EXPECT_TRUE(file_exists(dir + "\\intrsbbs.dat"));
+  EXPECT_FALSE(file_exists(dir + "/SUB"));
+  EXPECT_FALSE(file_exists(dir + "/MISSING.DAT"));
+  std::string command = "rm -rf '" + dir + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace

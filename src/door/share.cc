@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "host/clock.h"
 #include "host/terminal.h"
 

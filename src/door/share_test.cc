@@ -17,38 +17,30 @@
 #include <sstream>
 #include <string>
 
-#include "door/door.h"
+#include "door/console.h"
 #include "host/clock.h"
 #include "host/terminal.h"
+#include "support/fakes.h"
+#include "support/program_state.h"
 
 namespace {
 
 // A clock that moves only when slept on (so a wait that spins never ends);
-// a queued jump replaces the next sleep's advance.
-class SteppedClock : public host::Clock {
+// a queued jump replaces the next sleep's advance. Every sleep is of 1 to 55
+// ms.
+class SteppedClock : public support::FakeClock {
  public:
-  int64_t calendar_seconds() override { return 0; }
-  int64_t monotonic_ms() override {
-    if (++reads > 100000) throw std::runtime_error("the wait spins");
-    return now;
+  SteppedClock() {
+    calendar = 0;
+    calendar_moves = false;
+    ms = 1000 * 55 + 30;  // in the middle of a tick
+    spin_limit = 100000;
   }
-  void sleep_ms(int ms) override {
-    EXPECT_GT(ms, 0);
-    EXPECT_LE(ms, 55);
-    if (!jumps.empty()) {
-      now += jumps.front();
-      jumps.pop_front();
-    } else {
-      now += ms;
-    }
-    ++sleeps;
-    if (on_sleep) on_sleep(sleeps);
+  ~SteppedClock() override {
+    if (sleeps == 0) return;
+    EXPECT_GT(shortest_sleep, 0);
+    EXPECT_LE(longest_sleep, 55);
   }
-  int64_t now = 1000 * 55 + 30;  // in the middle of a tick
-  int sleeps = 0;
-  long reads = 0;
-  std::deque<int64_t> jumps;
-  std::function<void(int)> on_sleep;
 };
 
 // Another process that holds a flock on a file until told to let go.
@@ -121,7 +113,7 @@ std::string read_file(const std::string& path) {
 class ShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
+    reset_program_state();
     console.sink = &sink;
     char pattern[] = "/tmp/shareXXXXXX";
     dir = ::mkdtemp(pattern);
@@ -130,7 +122,7 @@ class ShareTest : public ::testing::Test {
   }
   void TearDown() override {
     host::set_clock(nullptr);
-    reset_door_state();
+    reset_program_state();
     std::string command = "rm -rf '" + dir + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
@@ -311,16 +303,16 @@ class WaitTest : public ::testing::Test {
  protected:
   void SetUp() override { host::set_clock(&clock); }
   void TearDown() override { host::set_clock(nullptr); }
-  int64_t ticks_passed(int64_t from) const { return clock.now / 55 - from / 55; }
+  int64_t ticks_passed(int64_t from) const { return clock.ms / 55 - from / 55; }
   SteppedClock clock;
 };
 
 TEST_F(WaitTest, EndsAfterLimitPlusOneTickChanges) {
   for (uint16_t ms : {0, 10, 50, 65, 120, 1000, 30000, 65535}) {
-    int64_t start = clock.now;
+    int64_t start = clock.ms;
     wait_ms(ms);
     EXPECT_EQ(ticks_passed(start), wait_tick_limit(ms) + 1) << ms;
-    clock.now += 20;  // start the next one somewhere else in a tick
+    clock.ms += 20;  // start the next one somewhere else in a tick
   }
 }
 
@@ -331,14 +323,14 @@ TEST_F(WaitTest, AJumpOf127TicksEndsTheWait) {
   // 126 ticks are counted as they are.
   clock.sleeps = 0;
   clock.jumps = {126 * 55};
-  int64_t start = clock.now;
+  int64_t start = clock.ms;
   wait_ms(65535);
   EXPECT_EQ(ticks_passed(start), 546);
   EXPECT_EQ(clock.sleeps, 1 + 546 - 126);
 }
 
 TEST_F(WaitTest, ACounterThatGoesBackIsNotCounted) {
-  int64_t start = clock.now;
+  int64_t start = clock.ms;
   clock.jumps = {55, -20 * 55};
   wait_ms(120);  // three tick changes
   // One change counted, the step back not counted, then the two changes

@@ -6,10 +6,11 @@
 
 #include "door/door.h"
 #include "door/share.h"
-#include "driver/run_settings.h"
+#include "door/text_fields.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text_stream.h"
+#include "settings/run_settings.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 #include "driver/command_line.h"
 
 #include "door/door.h"
+#include "door/text_fields.h"
 #include "driver/category_choice.h"
-#include "driver/run_settings.h"
 #include "driver/title_file.h"
 #include "host/files.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
 
 namespace {
 

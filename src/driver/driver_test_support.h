@@ -14,30 +14,30 @@
 #include <string>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "host/clock.h"
 #include "host/sink.h"
+#include "settings/run_settings.h"
+#include "support/fakes.h"
+#include "support/program_state.h"
 
 namespace driver_test {
-
-class FakeClock : public host::Clock {
- public:
-  int64_t calendar_seconds() override { return calendar; }
-  int64_t monotonic_ms() override { return monotonic; }
-  void sleep_ms(int ms) override { monotonic += ms > 0 ? ms : 1; }
-  int64_t calendar = 1000000;
-  int64_t monotonic = 0;
-};
 
 // Nine lines: the six titles T1 to T6 and three code strings.
 inline const char* const NINE_LINES =
     "T1\r\nT2\r\nT3\r\nT4\r\nT5\r\nT6\r\n\x01r\r\n\x01g\r\n\x01y\r\n";
 
+// The calendar stands where a test puts it; the sleeps take no real time.
+inline support::FakeClock driver_clock() {
+  support::FakeClock clock;
+  clock.calendar = 1000000;
+  clock.calendar_moves = false;
+  return clock;
+}
+
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
-    reset_run_state();
+    reset_program_state();
     console.sink = &sink;
     host::set_clock(&clock);
     char pattern[] = "/tmp/vostrel-driver-XXXXXX";
@@ -49,8 +49,7 @@ class DriverTest : public ::testing::Test {
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
     host::set_clock(nullptr);
-    reset_door_state();
-    reset_run_state();
+    reset_program_state();
   }
 
   void write(const std::string& name, const std::string& bytes) {
@@ -81,7 +80,7 @@ class DriverTest : public ::testing::Test {
   }
 
   host::StringSink sink;
-  FakeClock clock;
+  support::FakeClock clock = driver_clock();
   std::string dir;
   std::filesystem::path old_dir;
 };

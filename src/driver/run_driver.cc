@@ -8,10 +8,11 @@
 #include "door/door.h"
 #include "door/keyboard.h"
 #include "driver/command_line.h"
-#include "driver/run_settings.h"
 #include "host/sink.h"
 #include "host/terminal.h"
 #include "ranking/ranking.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
 
 namespace {
 

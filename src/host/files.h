@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/terminal.h"
+#include "host/signal_hold.h"
 
 namespace host {
 

@@ -89,20 +89,34 @@ void install_early_handlers() {
 class StandardInput : public KeySource {
  public:
   int read_byte(int timeout_ms) override {
-    if (used_ < filled_) return translate(buffer_[used_++]);
-    if (at_end_) return kEndOfInput;
+    switch (wait_for_byte(timeout_ms)) {
+      case WaitResult::kTimedOut:
+        return kNoByte;
+      case WaitResult::kEndOfInput:
+        return kEndOfInput;
+      case WaitResult::kByteWaiting:
+        break;
+    }
+    return translate(buffer_[used_++]);
+  }
+
+  // What arrives is read into the buffer, where the next read_byte finds it.
+  WaitResult wait_for_byte(int timeout_ms) override {
+    if (used_ < filled_) return WaitResult::kByteWaiting;
+    if (at_end_) return WaitResult::kEndOfInput;
     pollfd pfd{STDIN_FILENO, POLLIN, 0};
     int rc = ::poll(&pfd, 1, timeout_ms < 0 ? 0 : timeout_ms);
-    if (rc <= 0) return kNoByte;  // timeout, or a signal arrived: the caller checks its flags
+    // A timeout, or a signal arrived: the caller checks its flags.
+    if (rc <= 0) return WaitResult::kTimedOut;
     ssize_t n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return kNoByte;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return WaitResult::kTimedOut;
     if (n <= 0) {
       at_end_ = true;
-      return kEndOfInput;
+      return WaitResult::kEndOfInput;
     }
     used_ = 0;
     filled_ = static_cast<size_t>(n);
-    return translate(buffer_[used_++]);
+    return WaitResult::kByteWaiting;
   }
 
  private:
@@ -164,15 +178,6 @@ void install_signal_handlers(volatile std::sig_atomic_t* break_flag) {
   ::sigaction(SIGTERM, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 }
-
-SignalsHeldBack::SignalsHeldBack() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, s);
-  ::sigprocmask(SIG_BLOCK, &held, &previous_);
-}
-
-SignalsHeldBack::~SignalsHeldBack() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 unsigned interrupt_generation() { return static_cast<unsigned>(interrupt_count); }
 bool hangup_received() { return hangup_flag != 0; }

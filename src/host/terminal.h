@@ -3,8 +3,6 @@
 #ifndef VOSTREL_HOST_TERMINAL_H_
 #define VOSTREL_HOST_TERMINAL_H_
 
-#include <signal.h>
-
 #include <csignal>
 
 namespace host {
@@ -14,9 +12,14 @@ class KeySource {
   static constexpr int kNoByte = -1;      // nothing arrived within the timeout
   static constexpr int kEndOfInput = -2;  // no byte can ever come (end of file, hung up)
 
+  enum class WaitResult { kByteWaiting, kTimedOut, kEndOfInput };
+
   virtual ~KeySource() = default;
   // Waits at most `timeout_ms` (0: do not wait) for one input byte.
   virtual int read_byte(int timeout_ms) = 0;
+  // Waits the same way for a byte to arrive, without taking it: the next
+  // read_byte gives it. kTimedOut also when a signal ended the wait.
+  virtual WaitResult wait_for_byte(int timeout_ms) = 0;
 };
 
 // Standard input; when it is a terminal, its erase character reads as 08h.
@@ -47,20 +50,6 @@ bool terminate_received();
 // Test hooks for the two notes above.
 void set_hangup_received(bool value);
 void set_terminate_received(bool value);
-
-// Holds back SIGHUP, SIGINT, SIGQUIT and SIGTERM while it lives, for a short
-// stretch that must not stop half-way (a temporary file written and renamed
-// into place); a signal that came meanwhile takes effect when it goes.
-class SignalsHeldBack {
- public:
-  SignalsHeldBack();
-  ~SignalsHeldBack();
-  SignalsHeldBack(const SignalsHeldBack&) = delete;
-  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace host
 

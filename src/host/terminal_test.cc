@@ -219,38 +219,40 @@ TEST(StandardInput, PipeBytesPassUnchangedAndEndOfInputStays) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// A signal that comes while it is held back takes effect only when the
-// holder goes, and then as it would have (here: the default, an end by it;
-// SIGQUIT is left out, its default would leave a core file).
-TEST(SignalsHeldBack, ASignalWaitsUntilTheHolderGoes) {
-  for (int s : {SIGHUP, SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(s));
-    int p[2];
-    ASSERT_EQ(::pipe(p), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::signal(s, SIG_DFL);
-      {
-        host::SignalsHeldBack hold;
-        ::raise(s);
-        (void)!::write(p[1], "held", 4);
-      }
-      (void)!::write(p[1], "past", 4);
-      ::_exit(0);
-    }
+// A wait tells that a byte came without taking it: the reads after it give
+// every byte in order, and the end of input is told by the wait too.
+TEST(StandardInput, WaitingTakesNoByte) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(p[0], STDIN_FILENO);
     ::close(p[1]);
-    std::string got;
-    char buffer[16];
-    ssize_t n;
-    while ((n = ::read(p[0], buffer, sizeof buffer)) > 0)
-      got.append(buffer, static_cast<size_t>(n));
-    ::close(p[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(got, "held");
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << status;
+    using Wait = host::KeySource::WaitResult;
+    host::KeySource& keys = host::key_source();
+    bool nothing_yet = keys.wait_for_byte(0) == Wait::kTimedOut;
+    int ready = 0;
+    while (ready < 2 && keys.wait_for_byte(1000) == Wait::kByteWaiting) {
+      ++ready;  // waiting twice still takes nothing
+    }
+    int a = keys.read_byte(0);
+    bool more = keys.wait_for_byte(0) == Wait::kByteWaiting;
+    int b = keys.read_byte(0);
+    bool end = keys.wait_for_byte(1000) == Wait::kEndOfInput;
+    int after = keys.read_byte(0);
+    ::_exit(nothing_yet && ready == 2 && a == 'a' && more && b == 'b' && end &&
+                    after == host::KeySource::kEndOfInput
+                ? 0
+                : 1);
   }
+  ::close(p[0]);
+  ::usleep(100 * 1000);
+  (void)!::write(p[1], "ab", 2);
+  ::usleep(100 * 1000);
+  ::close(p[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 
 #include "door/door.h"
 #include "door/share.h"
-#include "driver/run_settings.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 // out_printf because one of them is written for every record of the file.
 class MessageText {
  public:
-  // Provided, so that MessageText() does not clear the buffer first.
+  // The buffer is left unset: only the characters written to it are read.
   MessageText() {}
   MessageText& text(std::string_view t) {
     std::memcpy(end_, t.data(), t.size());

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "host/sink.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_test_util.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -18,9 +20,7 @@ using user_file_test::ScratchDir;
 class AnalysisPass : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_door_state();
-    reset_run_state();
-    reset_ranking_state();
+    reset_program_state();
     console.sink = &sink;
     console.current_attr = 7;
   }

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "host/sink.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_test_util.h"
+#include "settings/run_settings.h"
+#include "support/program_state.h"
+#include "support/ranking_pass_by_scan.h"
 
 namespace {
 
@@ -39,8 +41,12 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 // cleared around them.
 Outcome run_passes(bool one_scan) {
   host::StringSink sink;
-  reset_door_state();
-  reset_ranking_state();
+  // The caller chose the run settings; everything else starts afresh.
+  RunSettings kept_run = run;
+  TitleValues kept_titles = titles;
+  reset_program_state();
+  run = kept_run;
+  titles = kept_titles;
   session.term_flags = TERM_ANSI | TERM_COLOR;
   console.current_attr = 7;
   console.sink = &sink;

@@ -1,8 +1,8 @@
 #include "ranking/rank_category.h"
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "ranking/user_record.h"
+#include "settings/run_settings.h"
 
 namespace {
 

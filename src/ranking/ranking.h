@@ -40,12 +40,9 @@ void reset_ranking_state();
 void analyze_users();
 
 // Fills place run.pass_number of the leader list for run.category and prints
-// the end-of-pass line. Takes the place from the analysis pass's scan when
-// that scan ranked this category and the earlier places are the ones it
-// found; otherwise scans the user file as ranking_pass_by_scan does.
+// the end-of-pass line. Takes the place from the places that the analysis
+// pass's scan found; when that scan ranked another file, category or skip
+// level (or none), scans the user file once for the places first.
 void ranking_pass();
-
-// The same pass by its own full scan of the user file.
-void ranking_pass_by_scan();
 
 #endif  // VOSTREL_RANKING_RANKING_H_

@@ -1,14 +1,17 @@
-// The ranking passes: place k of the leader list, either by a full scan of
-// the user file or from the places the analysis pass found in its scan.
+// The ranking passes: place k of the leader list, from the places that one
+// scan of the user file found (leader_scan.h). The analysis pass's scan
+// gives them; a pass whose run differs from that scan's scans once itself.
 #include "door/door.h"
 #include "door/share.h"
-#include "driver/run_settings.h"
+#include "door/text_fields.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
 
 namespace {
 
@@ -31,80 +34,75 @@ void print_pass_line(const RankCategoryInfo& category) {
 
 bool entry_empty(const RankEntry& entry) { return entry.name.empty() && entry.value_text.empty(); }
 
-// True when a scan would give what the analysis pass's places give: that
-// scan ranked this file and category, this place is still empty, and the
-// places before it hold what the scan found.
-bool one_scan_applies() {
+// True when the places found are those of this run's file, category and
+// skip level.
+bool places_apply() {
   const OneScanPlaces& found = ranking.one_scan;
-  if (!found.complete || found.category != run.category || found.skip_level != run.skip_level ||
-      found.infile != run.infile) {
-    return false;
-  }
-  int k = run.pass_number;
-  if (!is_place(k)) return true;
-  if (!entry_empty(ranking.leaders.entries[k - 1])) return false;
-  for (int j = 1; j < k; ++j) {
-    const RankEntry& entry = ranking.leaders.entries[j - 1];
-    if (j > found.places.count()) {
-      if (!entry_empty(entry)) return false;
-    } else if (entry.name !=
-               padded_name(found.places.place(j).name_text(), ranking.longest_name_length)) {
-      return false;
-    }
-  }
-  return true;
+  return found.complete && found.category == run.category && found.skip_level == run.skip_level &&
+         found.infile == run.infile;
 }
 
-}  // namespace
-
-void ranking_pass_by_scan() {
-  check_file_names();
-  const RankCategoryInfo* category = rank_category(run.category);
+// Scans the user file for the places of the run's category, as the analysis
+// pass does but without its messages; ends the run when the file cannot be
+// opened.
+void find_places(const RankCategoryInfo* category) {
   int fd = nopen(run.infile, NOPEN_READ);
   if (fd == -1) {
     out_printf("\n\x01h\x01rError opening %s\n", run.infile.c_str());
     end_program(1);
   }
-  int k = run.pass_number;
-  UserFileReader reader(fd);
-  while (const char* record = reader.next_record()) {
-    if (category == nullptr || !is_place(k)) continue;  // places nobody
-    if (user_record_passed_over(record)) continue;
-    if (user_security_level(record) >= run.skip_level) continue;
-    char name[USER_NAME_LENGTH + 1];
-    size_t name_length = user_name(record, name);
-    char counter[USER_COUNTER_MAX + 1];
-    size_t counter_length = user_counter(record, category->counter_offset, counter);
-    std::string value_text =
-        category_value_text(run.category, std::string_view(counter, counter_length));
-    std::string name_text = padded_name({name, name_length}, ranking.longest_name_length);
-    RankEntry& entry = ranking.leaders.entries[k - 1];
-    if (decimal_value(value_text) < decimal_value(entry.value_text)) continue;
-    bool placed = false;
-    for (int j = 1; j < k && !placed; ++j) {
-      placed = ranking.leaders.entries[j - 1].name == name_text;
+  LeaderScan places;
+  if (category != nullptr) {
+    UserFileReader reader(fd);
+    while (const char* record = reader.next_record()) {
+      if (user_record_passed_over(record)) continue;
+      if (user_security_level(record) >= run.skip_level) continue;
+      int32_t value = user_counter_value(record, category->counter_offset);
+      if (places.can_take(value)) {
+        places.consider(user_name_text(record), user_counter_text(record, category->counter_offset),
+                        value, reader.user_number());
+      }
     }
-    if (placed) continue;
-    entry.value_text = value_text;
-    entry.name = name_text;
   }
   host::close_fd(fd);
-  if (category != nullptr) print_pass_line(*category);
+  ranking.one_scan.complete = category != nullptr;
+  ranking.one_scan.category = run.category;
+  ranking.one_scan.skip_level = run.skip_level;
+  ranking.one_scan.infile = run.infile;
+  ranking.one_scan.places = places;
 }
+
+// Place k goes to the best claim of a name that holds none of the places
+// before it. Those names are at most nine, so that claim is among the ten
+// kept; with the earlier places filled by the passes before, it is place k
+// of the list. An entry that holds a place already gives it up only to a
+// value at least as large. (No pass places a negative value, so no entry
+// holds one for a negative record to beat.)
+void take_place(int k) {
+  const uint16_t width = ranking.longest_name_length;
+  RankEntry& entry = ranking.leaders.entries[k - 1];
+  for (int p = 1; p <= ranking.one_scan.places.count(); ++p) {
+    const LeaderCandidate& place = ranking.one_scan.places.place(p);
+    std::string name = padded_name(place.name_text(), width);
+    bool placed = false;
+    for (int j = 1; j < k && !placed; ++j) placed = ranking.leaders.entries[j - 1].name == name;
+    if (placed) continue;
+    std::string value_text = category_value_text(run.category, place.counter_text());
+    if (!entry_empty(entry) && decimal_value(value_text) < decimal_value(entry.value_text)) return;
+    entry.name = std::move(name);
+    entry.value_text = std::move(value_text);
+    return;
+  }
+}
+
+}  // namespace
 
 void ranking_pass() {
   check_file_names();
   const RankCategoryInfo* category = rank_category(run.category);
-  if (category == nullptr || !one_scan_applies()) {
-    ranking_pass_by_scan();
-    return;
-  }
+  if (category == nullptr || !places_apply()) find_places(category);
+  if (category == nullptr) return;
   int k = run.pass_number;
-  if (is_place(k) && k <= ranking.one_scan.places.count()) {
-    const LeaderCandidate& place = ranking.one_scan.places.place(k);
-    RankEntry& entry = ranking.leaders.entries[k - 1];
-    entry.name = padded_name(place.name_text(), ranking.longest_name_length);
-    entry.value_text = category_value_text(run.category, place.counter_text());
-  }
+  if (is_place(k)) take_place(k);
   print_pass_line(*category);
 }

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "door/door.h"
-#include "driver/run_settings.h"
 #include "host/sink.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_test_util.h"
+#include "settings/program_texts.h"
+#include "settings/run_settings.h"
+#include "support/program_state.h"
+#include "support/ranking_pass_by_scan.h"
 
 namespace {
 
@@ -35,9 +38,7 @@ std::ostream& operator<<(std::ostream& os, const Entry& e) {
 class RankingRun : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    reset_door_state();
-    reset_run_state();
-    reset_ranking_state();
+    reset_program_state();
     console.sink = &sink;
     console.current_attr = 7;
     run.outfile = "bull";
@@ -269,6 +270,63 @@ TEST_F(RankingPass, PassNumberOutsideOneToTenPlacesNobody) {
       EXPECT_EQ(sink.text, "\nBest Poster #" + std::to_string(k) + " Found");
       for (const RankEntry& e : ranking.leaders.entries) EXPECT_EQ(e.name, "");
     }
+  }
+}
+
+// The places before a pass need not be the ones the scan found: whatever
+// mix of one-scan and ten-scan passes filled them, with or without the
+// analysis pass first, each pass gives what the ten-scan pass gives.
+TEST_F(RankingPass, AnyMixOfPassesGivesWhatTenScansGive) {
+  std::string file;
+  const char* names[] = {"Amy", "Bob", "Cy", "Dee", "Ed", "Flo", "Gus"};
+  for (int i = 0; i < 16; ++i) {
+    file += poster(names[(i * 5) % 7], std::to_string((i * 7) % 11 - 2));
+  }
+  run.infile = dir.write("USER.DAT", file);
+  analyze_users();
+  const uint16_t width = ranking.longest_name_length;
+  for (run.pass_number = 1; run.pass_number <= 10; ++run.pass_number) ranking_pass_by_scan();
+  const std::vector<Entry> ten_scans = entries();
+  ASSERT_NE(ten_scans[6], Entry{}) << "a file that fills seven places at least";
+  for (unsigned mix = 0; mix < 1024; mix += 37) {
+    for (bool analysis : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mix " << mix << " analysis " << analysis);
+      reset_ranking_state();
+      if (analysis) analyze_users();
+      ranking.longest_name_length = width;
+      for (run.pass_number = 1; run.pass_number <= 10; ++run.pass_number) {
+        if (mix & (1u << (run.pass_number - 1))) {
+          ranking_pass_by_scan();
+        } else {
+          ranking_pass();
+        }
+      }
+      EXPECT_EQ(entries(), ten_scans);
+    }
+  }
+}
+
+// A pass over an entry that holds a place already: it gives the place up to
+// a value at least as large, as the ten-scan pass does.
+TEST_F(RankingPass, AFilledEntryGivesWayOnlyToAValueAsLarge) {
+  run.infile = dir.write("USER.DAT", poster("Al", "7") + poster("Bo", "40"));
+  for (const char* held : {"39", "40", "41", "7"}) {
+    std::vector<Entry> got[2];
+    for (bool one : {true, false}) {
+      SCOPED_TRACE(testing::Message() << held << (one ? " one scan" : " ten scans"));
+      reset_ranking_state();
+      analyze_users();
+      ranking.leaders.entries[0] = {"Zed", held};
+      run.pass_number = 1;
+      if (one) {
+        ranking_pass();
+      } else {
+        ranking_pass_by_scan();
+      }
+      got[one] = entries();
+    }
+    EXPECT_EQ(got[1], got[0]) << held;
+    EXPECT_EQ(got[1][0].name, std::string(held) == "41" ? "Zed" : "Bo ") << held;
   }
 }
 

@@ -3,38 +3,12 @@
 #include <bit>
 #include <cstring>
 
-#include "door/door.h"
-#include "ranking/user_file_reader.h"
-
-uint32_t hex_text_value(std::string_view text) {
-  uint32_t value = 0;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == 0x00 || c == 0x20) break;
-    uint32_t weight = (c & 0x0F) + ((c & 0x40) ? 9 : 0);
-    value = value * 16 + weight;  // unsigned: wraps modulo 2^32
-  }
-  return value;
-}
-
-int32_t decimal_value(std::string_view text) {
-  size_t i = 0;
-  auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (i < text.size() && is_space(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;  // unsigned arithmetic gives the wrap without overflow
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
+#include "door/text_fields.h"
 
 namespace {
 
 // Eight record bytes as one word, the first in the lowest byte, whatever the
-// host's byte order (compilers make this one load).
+// host's byte order.
 uint64_t word_at(const char* p) {
   uint64_t word = 0;
   for (int i = 0; i < 8; ++i) word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
@@ -166,27 +140,4 @@ size_t user_name(const char* record, char* name) { return copy_text(user_name_te
 
 size_t user_counter(const char* record, size_t offset, char* text) {
   return copy_text(user_counter_text(record, offset), text);
-}
-
-bool read_user_record(UserFileReader& reader, UserRecord& record) {
-  const char* bytes = reader.next_record();
-  if (bytes == nullptr) return false;
-  record = UserRecord{};
-  record.user_number = reader.user_number();
-  record.status_flags = user_status_flags(bytes);
-  if (user_passed_over(record.status_flags)) return true;
-  record.security_level = user_security_level(bytes);
-  char name[USER_NAME_LENGTH + 1];
-  record.name.assign(name, user_name(bytes, name));
-  char text[USER_COUNTER_MAX + 1];
-  auto counter = [&](size_t offset, std::string& field) {
-    field.assign(text, user_counter(bytes, offset, text));
-  };
-  counter(USER_LOGONS_OFFSET, record.logons);
-  counter(USER_MINUTES_OFFSET, record.minutes_online);
-  counter(USER_POSTS_OFFSET, record.posts);
-  counter(USER_UPLOAD_BYTES_OFFSET, record.upload_bytes);
-  counter(USER_DOWNLOAD_BYTES_OFFSET, record.download_bytes);
-  counter(USER_CREDITS_OFFSET, record.credits);
-  return true;
 }

@@ -40,27 +40,6 @@ constexpr uint32_t USER_INACTIVE = 0x40;
 // forced NUL.
 constexpr size_t USER_COUNTER_MAX = USER_TEXT_END - USER_LOGONS_OFFSET;
 
-struct UserRecord {
-  uint32_t user_number = 0;
-  std::string name;
-  int16_t security_level = 0;
-  uint32_t status_flags = 0;
-  std::string logons;
-  std::string minutes_online;
-  std::string posts;
-  std::string upload_bytes;
-  std::string download_bytes;
-  std::string credits;
-};
-
-// Value of a hexadecimal text, up to its first NUL or space. Every other
-// byte is a digit weighing (c & 0x0F), plus 9 when bit 0x40 is set.
-uint32_t hex_text_value(std::string_view text);
-
-// The standard decimal conversion (leading white space, one sign, digits up to
-// the first other character or NUL), wrapping modulo 2^32.
-int32_t decimal_value(std::string_view text);
-
 // Decoders over a record as UserFileReader hands it out. Each takes only its
 // own field, whose text ends at the first ETX or NUL, and in any case before
 // byte 546: the record is never rewritten, only its needed bytes are looked at.
@@ -83,11 +62,5 @@ int32_t user_counter_value(const char* record, size_t offset);
 // length.
 size_t user_name(const char* record, char* name);
 size_t user_counter(const char* record, size_t offset, char* text);
-
-class UserFileReader;
-
-// The next record of the file as a UserRecord, or false at its end. A record
-// that is passed over carries only its number and its flags.
-bool read_user_record(UserFileReader& reader, UserRecord& record);
 
 #endif  // VOSTREL_RANKING_USER_RECORD_H_

@@ -10,60 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "door/text_fields.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_file_test_util.h"
+#include "support/whole_user_record.h"
 
 namespace {
 
 using user_file_test::RecordBytes;
 using user_file_test::ScratchDir;
-
-TEST(HexTextValue, DecodesByTheDigitWeightRule) {
-  struct Case {
-    std::string text;
-    uint32_t value;
-  } cases[] = {
-      {"1F", 31},
-      {"ff", 255},
-      {"00000041", 65},
-      {"", 0},
-      {" 12", 0},
-      {"12 34", 18},
-      {"G", 16},
-      {"1G", 32},
-      {"FFFFFFFF", 0xFFFFFFFFu},
-      {"100000000", 0},  // wraps modulo 2^32
-      {std::string("4\0"
-                   "1",
-                   3),
-       4},
-      {"\xC1", 10},  // 0xC1: 1 + 9
-  };
-  for (const Case& c : cases) EXPECT_EQ(hex_text_value(c.text), c.value) << c.text;
-}
-
-TEST(DecimalValue, IsTheStandardConversionWithWrap) {
-  struct Case {
-    std::string text;
-    int32_t value;
-  } cases[] = {
-      {"123", 123},
-      {"", 0},
-      {"abc", 0},
-      {" \t\n\v\f\r42", 42},
-      {"-17", -17},
-      {"+8x9", 8},
-      {"--5", 0},
-      {"- 5", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},
-      {"4294967297", 1},
-      {"-2147483648", INT32_MIN},
-      {"99999999999999999999", static_cast<int32_t>(1661992959u)},  // 10^20-1 mod 2^32
-      {"12 ", 12},
-  };
-  for (const Case& c : cases) EXPECT_EQ(decimal_value(c.text), c.value) << c.text;
-}
 
 std::vector<UserRecord> read_all(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY);

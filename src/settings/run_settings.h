@@ -1,7 +1,7 @@
 // The run settings and title values that the run driver fills and the passes
-// and the bulletin writer read.
-#ifndef VOSTREL_DRIVER_RUN_SETTINGS_H_
-#define VOSTREL_DRIVER_RUN_SETTINGS_H_
+// and the bulletin writer read, and the categories they choose between.
+#ifndef VOSTREL_SETTINGS_RUN_SETTINGS_H_
+#define VOSTREL_SETTINGS_RUN_SETTINGS_H_
 
 #include <cstdint>
 #include <string>
@@ -44,14 +44,7 @@ struct TitleValues {
 
 extern TitleValues titles;
 
-extern const char* const usage_text;
-extern const char* const version_major;
-extern const char* const version_minor;
-extern const char* const version_revision;
-extern const char* const version_suffix;
-extern const char* const door_version;
-
 // Resets the run settings and title values to their program-start values.
 void reset_run_state();
 
-#endif  // VOSTREL_DRIVER_RUN_SETTINGS_H_
+#endif  // VOSTREL_SETTINGS_RUN_SETTINGS_H_

@@ -1,7 +1,4 @@
-#include "driver/run_settings.h"
-
-RunSettings run;
-TitleValues titles;
+#include "settings/program_texts.h"
 
 const char* const version_major = "2";
 const char* const version_minor = "0";
@@ -30,8 +27,3 @@ const char* const usage_text =
     "\n"
     "\x01h\x01yNOTE: \x01wthe ANS & ASC Extenstions are added Automatically\n"
     "\x01n";
-
-void reset_run_state() {
-  run = RunSettings{};
-  titles = TitleValues{};
-}

@@ -1,0 +1,113 @@
+// The console: its output state, kept for the whole run, and the
+// attribute-coded output that every part of the program writes through. A
+// console is an object: the program has one, over standard output and the
+// caller's terminal, and the converter makes its own over a string.
+#ifndef VOSTREL_DOOR_CONSOLE_H_
+#define VOSTREL_DOOR_CONSOLE_H_
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "host/sink.h"
+
+constexpr size_t LINE_TEXT_SIZE = 512;
+
+// The terminal a console writes for. The program's console follows the
+// session's terminal values as they are at each write; a console of its own
+// is given fixed ones.
+struct ConsoleTerminal {
+  bool follows_session = true;
+  uint8_t term_flags = 0;
+  uint8_t screen_rows = 0;
+};
+
+struct ConsoleState {
+  uint8_t current_attr = 0;
+  uint8_t line_count = 0;
+  char line_text[LINE_TEXT_SIZE] = {};
+  uint16_t line_length = 0;
+  uint8_t line_start_attr = 0;
+  // Set by Ctrl-C and the break signal; silences out_str until the next key wait.
+  volatile std::sig_atomic_t abort_flag = 0;
+  // While set, no screen pause is made (the limit messages use this).
+  bool paging_held = false;
+  // Where the bytes go: buffered standard output unless replaced.
+  host::ByteSink* sink = nullptr;
+  // Called for a full screen and the pause code; nullptr makes no pause.
+  void (*pause_hook)() = nullptr;
+  ConsoleTerminal terminal;
+
+  // Back to the program-start values; the state stays where it is, so that
+  // the break signal's pointer to abort_flag holds.
+  void reset();
+
+  // Writes a text carrying out its Ctrl-A codes; stops while abort_flag is set.
+  void out_text(std::string_view text);
+  // Writes every character as it is, whatever abort_flag says.
+  void out_raw(std::string_view text);
+  // Writes one character and keeps the line state and the screen pause.
+  void out_char(char c);
+  void set_attr(uint8_t attr);
+  void clear_screen();
+  void apply_ctrl_a(char code);
+
+  // The cursor and line controls of an ANSI terminal, written as out_raw
+  // writes. A count of 0 or less writes nothing: 0 would move one column on
+  // most terminals.
+  void cursor_left(int columns);
+  void cursor_right(int columns);
+  // One column, in the short form of the sequence.
+  void cursor_step_left();
+  void cursor_step_right();
+  void save_cursor();
+  void restore_cursor();
+  void erase_to_end_of_line();
+  // Back to the normal attribute, whatever is in force.
+  void reset_attributes();
+
+  uint8_t term_flags() const;
+  uint8_t screen_rows() const;
+
+ private:
+  host::ByteSink& output();
+  // Keeps the line state for characters of `text` that have been written,
+  // stopping right after one that completes a screen (`pause` is then set).
+  // When `codes_end_run`, a Ctrl-A byte ends the run untaken; otherwise it is
+  // a character like any other. Returns how many characters it took.
+  size_t keep_line_state(const char* text, size_t length, bool codes_end_run, bool& pause);
+  void pause_for_screen();
+};
+
+// The program's console.
+extern ConsoleState console;
+
+// Resets the console to its program-start values.
+void reset_console();
+
+// --- Attribute-coded output on the program's console ---
+
+// Formats into a buffer of 1024 characters (a longer result is cut) and
+// writes it with out_str.
+void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same, written with out_str_raw.
+void out_printf_raw(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes a text carrying out its Ctrl-A codes; stops while abort_flag is set.
+void out_str(const char* text);
+// The same over a counted text, which may hold NUL bytes.
+void out_text(std::string_view text);
+// Writes straight to the console's stream, with no Ctrl-A codes and no line
+// state: the few start-up and file messages that bypass the console.
+void direct_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes every character as it is, whatever abort_flag says.
+void out_str_raw(const char* text);
+// Writes one character and keeps the line state and the screen pause.
+void out_char(char c);
+void set_attr(uint8_t attr);
+void clear_screen();
+void apply_ctrl_a(char code);
+// Length of a text without its Ctrl-A code pairs.
+size_t visible_length(std::string_view text);
+
+#endif  // VOSTREL_DOOR_CONSOLE_H_

@@ -1,0 +1,3 @@
+#include "door/program_exit.h"
+
+void end_program(int code) { throw ProgramExit{code}; }

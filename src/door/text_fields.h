@@ -1,0 +1,28 @@
+// The helpers that read the text fields of the board's files: trimming,
+// the decimal and hexadecimal values, and the case rule of the names.
+#ifndef VOSTREL_DOOR_TEXT_FIELDS_H_
+#define VOSTREL_DOOR_TEXT_FIELDS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Cuts at the first TAB, then strips trailing characters of code 20h and below.
+void trim_text(std::string& text);
+void trim_text(char* text);
+
+// Value of a hexadecimal text, up to its first NUL or space. Every other
+// byte is a digit weighing (c & 0x0F), plus 9 when bit 0x40 is set.
+uint32_t hex_text_value(std::string_view text);
+
+// The standard decimal conversion (leading white space, one sign, digits up to
+// the first other character or NUL), wrapping modulo 2^32.
+int32_t decimal_value(std::string_view text);
+
+// The letter in upper case; only a to z change, as on DOS.
+inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// True when both texts are the same once their letters a to z are in upper case.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+#endif  // VOSTREL_DOOR_TEXT_FIELDS_H_
