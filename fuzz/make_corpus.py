@@ -170,6 +170,15 @@ SEEDS = {
         "ends_in_colour": b"\x00\x00\x00" + A + b"4" + A + b"i" + b"blink" + A,
         "nul_bytes": b"\x00\x00\x00" + b"a\x00b" + A + b"\x00" + A + b"r",
     },
+    "html_rendition_fuzz": {
+        "bulletin": b"\x00" + b"\r\n" + A + b"h" + A + b"c   Top Ten <Posters> & \xb3\r\n" +
+        A + b"n" + A + b"r" + A + b"4 Alice " + A + b"y 12\t" + A + b"w Posts\r\n",
+        "mono_fragment": b"\x03" + A + b"r" + A + b"4" + A + b"h" + A + b"ibright" + A + b"n\r\n",
+        "screen_codes": b"\x02" + b"old" + A + b"lnew\rN" + A + b"\x82x" + A + b"\xff" + b"y\r\n",
+        "long_line": b"\x00" + b"\xdb" * 170 + b"\r\n" + b"x" * 80 + b"\r\n",
+        "escapes": b"\x01" + b"\x1b[31m\x1b[2J\x1b[?25l\x1b]0;t\x07<&>\x1b[5" + A,
+        "all_codes": b"\x02" + ALL_CODES,
+    },
 }
 
 

@@ -11,4 +11,8 @@
 // console of its own: the program's console and the session stay untouched.
 std::string ansi_rendition(std::string_view coded_text);
 
+// The same for a monochrome ANSI terminal: the console's own reduction of
+// every attribute to black and white, as such a caller sees the text (.MON).
+std::string mono_rendition(std::string_view coded_text);
+
 #endif  // VOSTREL_BULLETIN_ANSI_RENDITION_H_

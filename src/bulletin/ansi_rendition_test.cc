@@ -63,6 +63,23 @@ TEST_F(AnsiRenditionTest, RendersWhatAColourAnsiTerminalGets) {
   }
 }
 
+TEST_F(AnsiRenditionTest, MonoRenditionIsWhatAMonochromeAnsiTerminalGets) {
+  const RenditionCase cases[] = {
+      {"a colour alone writes nothing", "\x01rX\x01gY", "XY"},
+      {"a background is grey behind black",
+       "\x01r\x01"
+       "4X",
+       "\x1b[30m\x1b[47mX\x1b[0m"},
+      {"high intensity and blinking stay", "\x01h\x01iX\x01nY", "\x1b[1m\x1b[5mX\x1b[0mY"},
+      {"the other codes as in colour",
+       "\x01lA\x01\x81"
+       "B\x01p",
+       "\x1b[2JA\x1b[2CB"},
+  };
+  for (const RenditionCase& c : cases) EXPECT_EQ(mono_rendition(c.coded), c.ansi) << c.what;
+  EXPECT_EQ(session.term_flags, 0);  // the session is left alone
+}
+
 void refuse_to_pause() { throw ProgramExit{99}; }
 
 TEST_F(AnsiRenditionTest, NeverPausesAndLeavesTheConsoleAsItWas) {

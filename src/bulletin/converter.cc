@@ -6,6 +6,8 @@
 #include <string>
 
 #include "bulletin/ansi_rendition.h"
+#include "bulletin/converter_options.h"
+#include "bulletin/html_rendition.h"
 #include "host/files.h"
 
 namespace {
@@ -43,17 +45,33 @@ bool replace_file(const std::string& path, const std::string& text) {
   return false;
 }
 
+std::string rendition(const ConverterOptions& options, std::string_view coded) {
+  if (options.html)
+    return html_rendition(coded, options.fragment ? HtmlForm::fragment : HtmlForm::page,
+                          options.mono ? HtmlColours::mono : HtmlColours::colour);
+  return options.mono ? mono_rendition(coded) : ansi_rendition(coded);
+}
+
 }  // namespace
 
 int msg2ans_main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: msg2ans IN OUT\n");
+  ConverterOptions options;
+  std::string error;
+  if (!parse_converter_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "msg2ans: %s\n%s", error.c_str(), CONVERTER_USAGE);
     return MSG2ANS_USAGE_ERROR;
   }
-  std::string in_path = argv[1];
-  std::string out_path = argv[2];
+  if (options.help) {
+    std::fputs(CONVERTER_USAGE, stdout);
+    std::fputs(CONVERTER_HELP, stdout);
+    return MSG2ANS_OK;
+  }
+  if (options.version) {
+    std::fputs("msg2ans " VOSTREL_VERSION "\n", stdout);
+    return MSG2ANS_OK;
+  }
   std::string coded;
-  if (!read_whole_file(in_path, coded)) return MSG2ANS_FILE_ERROR;
-  if (!replace_file(out_path, ansi_rendition(coded))) return MSG2ANS_FILE_ERROR;
+  if (!read_whole_file(options.in_path, coded)) return MSG2ANS_FILE_ERROR;
+  if (!replace_file(options.out_path, rendition(options, coded))) return MSG2ANS_FILE_ERROR;
   return MSG2ANS_OK;
 }

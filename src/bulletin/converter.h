@@ -1,5 +1,6 @@
 // The converter program: msg2ans IN OUT writes the ANSI rendition of the
-// Ctrl-A coded file IN to OUT, replacing it.
+// Ctrl-A coded file IN to OUT, replacing it; options choose the monochrome
+// rendition or the HTML page and fragment (converter_options.h).
 #ifndef VOSTREL_BULLETIN_CONVERTER_H_
 #define VOSTREL_BULLETIN_CONVERTER_H_
 
