@@ -554,6 +554,19 @@ TEST_F(BulletinE2e, OutputNameCannotChangeWhatRuns) {
   EXPECT_FALSE(e2e::file_exists(board.path("work/x")));
 }
 
+// The converter reads an argument that begins with two dashes as an option:
+// such an output name still gets its rendition, and the console still names
+// the files as the run spelled them.
+TEST_F(BulletinE2e, OutputNameThatLooksLikeAnOptionIsStillConverted) {
+  for (std::string outfile : {"--html", "-x"}) {
+    e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", outfile, "89"});
+    EXPECT_EQ(r.exit_code, 0) << outfile;
+    EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing(outfile));
+    EXPECT_EQ(board.read("work/" + outfile + ".ASC"), posters_bulletin()) << outfile;
+    EXPECT_EQ(board.read("work/" + outfile + ".ANS"), posters_rendition()) << outfile;
+  }
+}
+
 TEST_F(BulletinE2e, MissingBulletinDirectoryIsReported) {
   e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "nodir/bull", "89"});
   EXPECT_EQ(r.exit_code, 0);

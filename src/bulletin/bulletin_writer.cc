@@ -100,12 +100,19 @@ bool write_bulletin_file() {
   return true;
 }
 
+// A file name as the converter must be given it: one that begins with a
+// dash would be read as an option, so it is named from the current directory.
+std::string converter_file_argument(const std::string& path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
 // msg2ans makes outfile.ANS; what it does or prints is its own affair. The
 // command "msg2ans outfile.ASC outfile.ANS" goes to it as an argument vector,
 // with no shell between, so that no character of outfile can change what runs.
 void convert_bulletin() {
   if (console.sink) console.sink->flush();
-  const std::vector<std::string> converter_command = {run.bulletin_path, run.outfile + ".ANS"};
+  const std::vector<std::string> converter_command = {
+      converter_file_argument(run.bulletin_path), converter_file_argument(run.outfile + ".ANS")};
   host::run_program("msg2ans", converter_command);
   out_printf("\nConverting %s.asc to\n           %s.ans", run.outfile.c_str(), run.outfile.c_str());
 }
