@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 namespace {
 
 using e2e::caret;
+using e2e::PtyRun;
 
 constexpr int kSenders = 16;  // nodes 2 to 17, all sending to node 1
 constexpr int kMessages = 4;  // messages each
@@ -125,6 +127,38 @@ void read_record(const std::string& path, int node, int times) {
   _exit(0);
 }
 
+// Sends message `number` from each of `senders` (sender i is node first + i)
+// to the target node, all at once, answering each step of the dialog as its
+// caller would once the step's prompt is there. With twelve rows the list of
+// sixteen other nodes fills the screen and pauses inside the dialog, before
+// any message is sent: only the pause prompt put back after the typed line
+// says that the message has been delivered.
+void send_messages(const std::vector<PtyRun*>& senders, int first, int number) {
+  auto step = [&](const std::string& prompt, const std::function<std::string(int)>& keys) {
+    for (size_t i = 0; i < senders.size(); ++i) {
+      ASSERT_TRUE(senders[i]->wait_for(prompt, 30000)) << senders[i]->output();
+      senders[i]->clear_output();
+      senders[i]->send(keys(static_cast<int>(i)));
+    }
+  };
+  for (PtyRun* run : senders) run->send("\x10");
+  step("[Hit a key] ", [](int) { return std::string(" "); });  // inside the node list
+  if (::testing::Test::HasFatalFailure()) return;
+  step("Quit [" + std::to_string(kTarget) + "]: ",
+       [](int) { return std::to_string(kTarget) + "\r"; });
+  if (::testing::Test::HasFatalFailure()) return;
+  step("Message: ", [&](int i) { return typed_line(first + i, number) + "\r"; });
+  if (::testing::Test::HasFatalFailure()) return;
+  for (size_t i = 0; i < senders.size(); ++i) {
+    ASSERT_TRUE(senders[i]->wait_for("[Hit a key] ", 30000)) << senders[i]->output();
+    const std::string& out = senders[i]->output();
+    EXPECT_LT(out.find(typed_line(first + static_cast<int>(i), number) + "\r"),
+              out.find("[Hit a key] "))
+        << out;
+    senders[i]->clear_output();
+  }
+}
+
 int wait_child(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -164,13 +198,10 @@ TEST(MultinodeStress, SixteenNodesMessageOneNodeWhileOthersUpdateItsRecord) {
   }
 
   auto start = std::chrono::steady_clock::now();
-  for (int m = 0; m < kMessages; ++m) {
-    for (int i = 0; i < kSenders; ++i) {
-      runs[i]->clear_output();
-      runs[i]->send("\x10" + std::to_string(kTarget) + "\r" + typed_line(i + 2, m) + "\r");
-    }
-    for (auto& run : runs) ASSERT_TRUE(run->wait_for("[Hit a key] ", 30000)) << run->output();
-  }
+  std::vector<PtyRun*> senders;
+  for (auto& run : runs) senders.push_back(run.get());
+  for (int m = 0; m < kMessages && !HasFatalFailure(); ++m) send_messages(senders, 2, m);
+  // The counters stop and are reaped even when a dialog failed.
   e2e::write_file(stop, "");
   for (pid_t pid : counters) EXPECT_EQ(wait_child(pid), 0);
   uint32_t counted = 0;
@@ -183,11 +214,11 @@ TEST(MultinodeStress, SixteenNodesMessageOneNodeWhileOthersUpdateItsRecord) {
   ::close(reports[1]);
   for (pid_t pid : readers) EXPECT_EQ(wait_child(pid), 0);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (HasFatalFailure()) return;
 
   // One more message after the counting has stopped: the flag it sets stays.
-  runs[0]->clear_output();
-  runs[0]->send("\x10" + std::to_string(kTarget) + "\r" + typed_line(2, kMessages) + "\r");
-  ASSERT_TRUE(runs[0]->wait_for("[Hit a key] ", 30000)) << runs[0]->output();
+  send_messages({runs[0].get()}, 2, kMessages);
+  if (HasFatalFailure()) return;
   for (auto& run : runs) {
     run->send(" ");
     EXPECT_GE(run->wait_exit(20000), 0);
