@@ -253,7 +253,7 @@ TEST_F(EventE2e, AFailedBulletinKeepsItsOldFileAndTheOthersAreWritten) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("vostrel-event: ../missing/dir/down.ASC: cannot open: No such file or "
-                       "directory; the old bulletin is kept\n"),
+                       "directory; any old bulletin is kept\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(board.read("text/held.ASC"), "old posters\r\n");

@@ -81,9 +81,9 @@ bool make_bulletin(const EventRequest& request, const BulletinRequest& bulletin,
   if (result != BulletinFileResult::kWritten) {
     int error = errno ? errno : EIO;
     report(asc, result == BulletinFileResult::kNotOpened
-                    ? open_failure(error) + "; the old bulletin is kept"
+                    ? open_failure(error) + "; any old bulletin is kept"
                     : std::string("cannot write: ") + std::strerror(error) +
-                          "; the old bulletin is kept");
+                          "; any old bulletin is kept");
     return false;
   }
   std::string line = std::string(CATEGORY_WORDS[bulletin.category - 1]) + ": " + asc;
