@@ -40,13 +40,13 @@ void bound(std::string& text) {
 }
 
 // The title, indented so that its visible characters sit around the centre.
-std::string title_indent() {
-  trim_text(run.bulletin_title);
-  long v = static_cast<long>(visible_length(run.bulletin_title));
+std::string title_indent(std::string& title) {
+  trim_text(title);
+  long v = static_cast<long>(visible_length(title));
   long spaces = CENTRE - v / 2;
   if (spaces < 1) spaces = 1;
   std::string line(static_cast<size_t>(spaces), ' ');
-  line += run.bulletin_title;
+  line += title;
   bound(line);
   trim_text(line);  // an empty title leaves no spaces behind
   return line;
@@ -54,19 +54,19 @@ std::string title_indent() {
 
 // Each rule works on the text the rules before it left, so a short Minutes
 // value gets its TAB and then, being long enough now, the two spaces too.
-void pad_value_texts() {
-  for (RankEntry& entry : ranking.leaders.entries) {
+void pad_value_texts(LeaderList& leaders, const std::string& unit_word) {
+  for (RankEntry& entry : leaders.entries) {
     std::string& value = entry.value_text;
     if (visible_length(value) <= 5) value += '\t';
-    if (equal_ignoring_case(run.unit_word, "Bytes")) {
+    if (equal_ignoring_case(unit_word, "Bytes")) {
       value += '\t';
       if (visible_length(value) <= 8) value += '\t';
     }
-    if (equal_ignoring_case(run.unit_word, "Credits")) {
+    if (equal_ignoring_case(unit_word, "Credits")) {
       value += '\t';
       if (visible_length(value) <= 9) value += '\t';
     }
-    if (equal_ignoring_case(run.unit_word, "Minutes")) {
+    if (equal_ignoring_case(unit_word, "Minutes")) {
       if (visible_length(value) >= 6) value += "  ";
     }
   }
@@ -74,8 +74,8 @@ void pad_value_texts() {
 
 // One space for every two columns between the start of a typical entry,
 // centred, and the left edge; at least one.
-std::string entry_indent(std::string model_line) {
-  model_line += run.unit_word;
+std::string entry_indent(std::string model_line, const std::string& unit_word) {
+  model_line += unit_word;
   bound(model_line);
   trim_text(model_line);
   long m = static_cast<long>(visible_length(model_line));
@@ -88,28 +88,32 @@ std::string entry_indent(std::string model_line) {
 
 }  // namespace
 
-std::string bulletin_text() {
+std::string bulletin_text(std::string& title, const std::string& unit_word,
+                          const TitleValues& title_values, LeaderList& leaders) {
   std::string out;
-  const char* name_codes = titles.name_codes.c_str();
+  const char* name_codes = title_values.name_codes.c_str();
   append_format(out,
                 "\n%.2s                               The Vostrel %.2sV %.2s%s.%s%s \x01r%s\r\n",
-                name_codes, titles.value_codes.c_str(), name_codes, version_major, version_minor,
-                version_revision, version_suffix);
-  append_format(out, "\n%s", title_indent().c_str());
+                name_codes, title_values.value_codes.c_str(), name_codes, version_major,
+                version_minor, version_revision, version_suffix);
+  append_format(out, "\n%s", title_indent(title).c_str());
 
-  const LeaderList& leaders = ranking.leaders;
-  std::string model_line = leaders.entries[0].name + titles.name_codes + titles.unit_codes +
-                           leaders.entries[LEADER_COUNT - 1].value_text;
+  std::string model_line = leaders.entries[0].name + title_values.name_codes +
+                           title_values.unit_codes + leaders.entries[LEADER_COUNT - 1].value_text;
   bound(model_line);
-  pad_value_texts();
-  std::string indent = entry_indent(model_line);
+  pad_value_texts(leaders, unit_word);
+  std::string indent = entry_indent(model_line, unit_word);
 
   for (int rank = 0; rank < LEADER_COUNT; ++rank) {
     const RankEntry& entry = leaders.entries[rank];
     append_format(out,
                   rank == 0 ? "\r\n%s %s %.22s %s %.12s%s %s\r" : "\n%s %s %.22s %s %.12s%s %s\r",
-                  indent.c_str(), name_codes, entry.name.c_str(), titles.value_codes.c_str(),
-                  entry.value_text.c_str(), titles.unit_codes.c_str(), run.unit_word.c_str());
+                  indent.c_str(), name_codes, entry.name.c_str(), title_values.value_codes.c_str(),
+                  entry.value_text.c_str(), title_values.unit_codes.c_str(), unit_word.c_str());
   }
   return out;
+}
+
+std::string bulletin_text() {
+  return bulletin_text(run.bulletin_title, run.unit_word, titles, ranking.leaders);
 }

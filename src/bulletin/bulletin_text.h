@@ -5,9 +5,17 @@
 
 #include <string>
 
-// Builds the whole bulletin from the run settings, the title values and the
-// leader list. Trims run.bulletin_title and pads the value text of every
-// leader entry in place, as the bulletin's layout needs them.
+#include "ranking/ranking.h"
+#include "settings/run_settings.h"
+
+// Builds the whole bulletin of `leaders` under `title`, with `unit_word`
+// after each value and the code strings of `title_values`. Trims `title` and pads the
+// value text of every entry of `leaders` in place, as the layout needs them.
+std::string bulletin_text(std::string& title, const std::string& unit_word,
+                          const TitleValues& title_values, LeaderList& leaders);
+
+// The same from the run settings, the title values and the leader list
+// (run.bulletin_title and ranking.leaders are changed in place).
 std::string bulletin_text();
 
 #endif  // VOSTREL_BULLETIN_BULLETIN_TEXT_H_

@@ -12,6 +12,7 @@
 // another node waiting until this one has finished.
 #include "bulletin/bulletin_writer.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,19 +82,14 @@ class BulletinReplacement {
 // with the signals as usual.
 bool write_bulletin_file() {
   const char* path = run.bulletin_path.c_str();
-  bool opened = false, written = false;
-  {
-    BulletinReplacement file(run.bulletin_path);
-    opened = file.open();
-    written = opened && file.write(bulletin_text()) && file.commit();
-  }
-  if (!opened) {
+  BulletinFileResult result = replace_bulletin_file(run.bulletin_path, bulletin_text());
+  if (result == BulletinFileResult::kNotOpened) {
     out_printf("\n\x01h\x01rError opening %s\n", path);
     out_printf("\rShould be ok now.");
     out_printf("Error Converting %s to stream\r\n", path);
     return false;
   }
-  if (!written) {
+  if (result == BulletinFileResult::kNotWritten) {
     out_printf("\n\x01h\x01rError writing %s\n", path);
     return false;
   }
@@ -118,6 +114,20 @@ void convert_bulletin() {
 }
 
 }  // namespace
+
+BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text) {
+  bool opened = false, written = false;
+  int saved_errno = 0;
+  {
+    BulletinReplacement file(path);
+    opened = file.open();
+    written = opened && file.write(text) && file.commit();
+    saved_errno = errno;
+  }
+  errno = saved_errno;  // the clean-up must not hide why it failed
+  if (!opened) return BulletinFileResult::kNotOpened;
+  return written ? BulletinFileResult::kWritten : BulletinFileResult::kNotWritten;
+}
 
 void write_bulletin() {
   run.bulletin_path = run.outfile + ".ASC";

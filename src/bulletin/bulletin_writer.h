@@ -2,6 +2,16 @@
 #ifndef VOSTREL_BULLETIN_BULLETIN_WRITER_H_
 #define VOSTREL_BULLETIN_BULLETIN_WRITER_H_
 
+#include <string>
+
+enum class BulletinFileResult { kWritten, kNotOpened, kNotWritten };
+
+// Puts `text` in the place of the bulletin file `path` as the sysop keeps it
+// (through links, beside and renamed, or in place), holding the file's
+// deny-all share meanwhile. On failure the old file is as it was (in place,
+// a failed write can leave it short), and errno tells why.
+BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text);
+
 // Writes the bulletin from the title values and the leader list, then has
 // msg2ans make outfile followed by ".ANS".
 void write_bulletin();

@@ -54,6 +54,14 @@ void copy_path(std::string& destination, const char* arg) {
 
 }  // namespace
 
+char category_letter(uint8_t category) {
+  return valid_category(category) ? CATEGORIES[category - 1].letter : '\0';
+}
+
+const char* category_unit_word(uint8_t category) {
+  return valid_category(category) ? CATEGORIES[category - 1].unit_word : "";
+}
+
 bool is_option_group(const std::string& arg) {
   if (arg.empty() || arg[0] != '/') return false;
   if (arg.find('/', 1) != std::string::npos || arg.find('.') != std::string::npos) return false;

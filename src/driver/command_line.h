@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+// The option letter (upper case) and the unit word of a category 1 to 6;
+// '\0' and "" for any other number.
+char category_letter(uint8_t category);
+const char* category_unit_word(uint8_t category);
+
 // True when an argument is an option group. It begins with "/"; on this host
 // an absolute path begins so too, so an argument that holds a second "/" or
 // a ".", or names an existing file or directory, is a path instead.

@@ -16,21 +16,16 @@ constexpr size_t TITLE_READ_CHARS = 199;
 
 }  // namespace
 
-void load_titles() {
-  out_printf("\nConverting TITLES.TXT");
-  int fd = nopen("TITLES.TXT", NOPEN_READ);
-  if (fd < 0) {
-    out_str("\x01h\x01r\x01iError\x01n\x01r\x01h opening TITLES.TXT\r\n");
-    out_str("\x01w1hMake sure the file TITLES.TXT exist in the VOSTREL Directory.");
-    end_program(1);
-  }
+int read_titles(const std::string& path, TitleValues& values) {
+  int fd = nopen(path, NOPEN_READ);
+  if (fd < 0) return -1;
   // The stream over the handle cannot fail to be made here, so the
   // "converting TITLES.TXT to stream" failure has no cause on this host.
   host::LineReader reader(fd, true);
   std::string* destinations[9] = {
-      &titles.category_titles[0], &titles.category_titles[1], &titles.category_titles[2],
-      &titles.category_titles[3], &titles.category_titles[4], &titles.category_titles[5],
-      &titles.name_codes,         &titles.value_codes,        &titles.unit_codes};
+      &values.category_titles[0], &values.category_titles[1], &values.category_titles[2],
+      &values.category_titles[3], &values.category_titles[4], &values.category_titles[5],
+      &values.name_codes,         &values.value_codes,        &values.unit_codes};
   for (int i = 0; i < 9; ++i) {
     // A file of fewer than nine lines gives the missing lines empty values.
     std::string line;
@@ -42,4 +37,14 @@ void load_titles() {
     *destinations[i] = line;
   }
   host::close_fd(fd);
+  return 0;
+}
+
+void load_titles() {
+  out_printf("\nConverting TITLES.TXT");
+  if (read_titles("TITLES.TXT", titles) < 0) {
+    out_str("\x01h\x01r\x01iError\x01n\x01r\x01h opening TITLES.TXT\r\n");
+    out_str("\x01w1hMake sure the file TITLES.TXT exist in the VOSTREL Directory.");
+    end_program(1);
+  }
 }

@@ -40,6 +40,14 @@ void reset_ranking_state();
 // Scans the user file once: progress, skipped users, longest_name_length.
 void analyze_users();
 
+// Fills place k (1 to LEADER_COUNT) of `leaders` for `category` from the
+// places of one scan, names padded to `width`; places 1 to k-1 must be
+// filled already.
+void take_place(LeaderList& leaders, const LeaderScan& places, uint8_t category, uint16_t width,
+                int k);
+// The whole leader list, as the ten ranking passes leave it.
+LeaderList leader_list(const LeaderScan& places, uint8_t category, uint16_t width);
+
 // Fills place run.pass_number of the leader list for run.category and prints
 // the end-of-pass line. Takes the place from the places that the analysis
 // pass's scan found; when that scan ranked another file, category or skip

@@ -71,22 +71,24 @@ void find_places(const RankCategoryInfo* category) {
   ranking.one_scan.places = places;
 }
 
+}  // namespace
+
 // Place k goes to the best claim of a name that holds none of the places
 // before it. Those names are at most nine, so that claim is among the ten
 // kept; with the earlier places filled by the passes before, it is place k
 // of the list. An entry that holds a place already gives it up only to a
 // value at least as large. (No pass places a negative value, so no entry
 // holds one for a negative record to beat.)
-void take_place(int k) {
-  const uint16_t width = ranking.longest_name_length;
-  RankEntry& entry = ranking.leaders.entries[k - 1];
-  for (int p = 1; p <= ranking.one_scan.places.count(); ++p) {
-    const LeaderCandidate& place = ranking.one_scan.places.place(p);
+void take_place(LeaderList& leaders, const LeaderScan& places, uint8_t category, uint16_t width,
+                int k) {
+  RankEntry& entry = leaders.entries[k - 1];
+  for (int p = 1; p <= places.count(); ++p) {
+    const LeaderCandidate& place = places.place(p);
     std::string name = padded_name(place.name_text(), width);
     bool placed = false;
-    for (int j = 1; j < k && !placed; ++j) placed = ranking.leaders.entries[j - 1].name == name;
+    for (int j = 1; j < k && !placed; ++j) placed = leaders.entries[j - 1].name == name;
     if (placed) continue;
-    std::string value_text = category_value_text(run.category, place.counter_text());
+    std::string value_text = category_value_text(category, place.counter_text());
     if (!entry_empty(entry) && counter_value(value_text) < counter_value(entry.value_text)) return;
     entry.name = std::move(name);
     entry.value_text = std::move(value_text);
@@ -94,7 +96,11 @@ void take_place(int k) {
   }
 }
 
-}  // namespace
+LeaderList leader_list(const LeaderScan& places, uint8_t category, uint16_t width) {
+  LeaderList leaders;
+  for (int k = 1; k <= LEADER_COUNT; ++k) take_place(leaders, places, category, width, k);
+  return leaders;
+}
 
 void ranking_pass() {
   check_file_names();
@@ -102,6 +108,9 @@ void ranking_pass() {
   if (category == nullptr || !places_apply()) find_places(category);
   if (category == nullptr) return;
   int k = run.pass_number;
-  if (is_place(k)) take_place(k);
+  if (is_place(k)) {
+    take_place(ranking.leaders, ranking.one_scan.places, run.category, ranking.longest_name_length,
+               k);
+  }
   print_pass_line(*category);
 }

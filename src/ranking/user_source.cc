@@ -2,13 +2,19 @@
 
 #include "host/shared_range.h"
 
-UserSource::UserSource(int fd, const RankCategoryInfo* category) {
+UserSource::UserSource(int fd, const RankCategoryInfo* category)
+    : UserSource(fd, category != nullptr ? std::span<const RankCategoryInfo* const>(&category, 1)
+                                         : std::span<const RankCategoryInfo* const>()) {}
+
+UserSource::UserSource(int fd, std::span<const RankCategoryInfo* const> categories) {
   // A look at the head that leaves the sequential reading where it starts.
   char head[USER_TAB_RECORD_LENGTH];
   long got = host::read_at(fd, head, sizeof head, 0);
   if (got > 0 && is_user_tab_file(head, static_cast<size_t>(got))) {
     uint64_t wanted = USER_TAB_SCAN_FIELDS;
-    if (category != nullptr) wanted |= user_tab_field_bit(category->counter_field);
+    for (const RankCategoryInfo* category : categories) {
+      if (category != nullptr) wanted |= user_tab_field_bit(category->counter_field);
+    }
     tab_ = std::make_unique<UserTabReader>(fd, wanted);
   } else {
     dat_ = std::make_unique<UserFileReader>(fd);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "ranking/counter_value.h"
@@ -22,6 +23,8 @@ class UserSource {
   // Reads from the open handle `fd`, at its start; it stays the caller's.
   // Of the counters, only that of `category` is read (none without one).
   UserSource(int fd, const RankCategoryInfo* category);
+  // The same, reading the counters of every one of `categories`.
+  UserSource(int fd, std::span<const RankCategoryInfo* const> categories);
 
   bool is_user_tab() const { return tab_ != nullptr; }
 

@@ -1,0 +1,171 @@
+#include "event/event_command_line.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "host/files.h"
+#include "settings/run_settings.h"
+
+const char* const EVENT_USAGE =
+    "Usage: vostrel-event [--titles FILE] [--html] [--mono] [--quiet]\n"
+    "                     USERFILE SKIP_LEVEL CATEGORY=OUTBASE...\n"
+    "Writes every bulletin asked for from one read of the board's user file, for\n"
+    "the board's timed events: no drop file, no caller, no key reads.\n"
+    "\n"
+    "  USERFILE         the board's USER.DAT or user.tab\n"
+    "  SKIP_LEVEL       users of this security level or above are left out\n"
+    "  CATEGORY         P posters, D downloaders, U uploaders, C callers,\n"
+    "                   $ credits, M minutes (the letter or the word, any case)\n"
+    "  OUTBASE          the bulletin's path without extension: OUTBASE.ASC and\n"
+    "                   OUTBASE.ANS are written\n"
+    "  --titles FILE    the title file (default TITLES.TXT in the current directory)\n"
+    "  --html           also OUTBASE.HTM, the bulletin's web page (msg2ans --html)\n"
+    "  --mono           also OUTBASE.MON, for monochrome ANSI terminals (msg2ans --mono)\n"
+    "  --quiet          no line on standard output for each bulletin written\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n"
+    "\n"
+    "Exit codes: 0 every bulletin written; 1 a file not read or a bulletin not\n"
+    "written (the others are written all the same); 2 a usage error.\n";
+
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The highest level a user file holds; levels are kept in 16 bits.
+constexpr long SKIP_LEVEL_MAX = 32767;
+
+bool decimal_level(const std::string& text, int16_t& level) {
+  if (text.empty() || text.size() > 5) return false;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > SKIP_LEVEL_MAX) return false;
+  level = static_cast<int16_t>(value);
+  return true;
+}
+
+// Two OUTBASEs name one bulletin when their .ASC files are one file: the
+// same after links are followed, dots taken out, and case set aside (names
+// are matched without regard to case).
+std::string bulletin_identity(const std::string& outbase) {
+  std::string target = host::final_target(outbase + ".ASC");
+  if (target.empty()) target = outbase + ".ASC";
+  return upper(std::filesystem::path(target).lexically_normal().string());
+}
+
+bool take_bulletin(const std::string& arg, EventRequest& request, std::string& error) {
+  size_t equals = arg.find('=');
+  if (equals == std::string::npos) {
+    error = "'" + arg + "' is not CATEGORY=OUTBASE";
+    return false;
+  }
+  BulletinRequest bulletin;
+  bulletin.category = event_category(std::string_view(arg).substr(0, equals));
+  bulletin.outbase = arg.substr(equals + 1);
+  if (bulletin.category == 0) {
+    error = "unknown category '" + arg.substr(0, equals) + "' in '" + arg + "'";
+    return false;
+  }
+  if (bulletin.outbase.empty()) {
+    error = "no OUTBASE in '" + arg + "'";
+    return false;
+  }
+  if (bulletin.outbase.size() > PATH_MAX_CHARS) {
+    error =
+        "OUTBASE longer than " + std::to_string(PATH_MAX_CHARS) + " characters in '" + arg + "'";
+    return false;
+  }
+  const std::string identity = bulletin_identity(bulletin.outbase);
+  for (const BulletinRequest& other : request.bulletins) {
+    if (bulletin_identity(other.outbase) == identity) {
+      error = "the bulletin " + bulletin.outbase + " is asked for twice";
+      return false;
+    }
+  }
+  request.bulletins.push_back(bulletin);
+  return true;
+}
+
+}  // namespace
+
+uint8_t event_category(std::string_view name) {
+  static constexpr const char* LETTERS[] = {"P", "D", "U", "C", "$", "M"};
+  static constexpr const char* WORDS[] = {"POSTERS", "DOWNLOADERS", "UPLOADERS",
+                                          "CALLERS", "CREDITS",     "MINUTES"};
+  const std::string wanted = upper(name);
+  for (uint8_t c = CATEGORY_POSTERS; c <= CATEGORY_MINUTES; ++c) {
+    if (wanted == LETTERS[c - 1] || wanted == WORDS[c - 1]) return c;
+  }
+  return 0;
+}
+
+bool parse_event_command_line(const std::vector<std::string>& args, EventRequest& request,
+                              std::string& error) {
+  std::vector<std::string> positional;
+  bool options_end = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--help") {
+      request.help = true;
+      return true;
+    } else if (arg == "--version") {
+      request.version = true;
+      return true;
+    } else if (arg == "--quiet") {
+      request.quiet = true;
+    } else if (arg == "--html") {
+      request.html = true;
+    } else if (arg == "--mono") {
+      request.mono = true;
+    } else if (arg == "--titles" || arg.rfind("--titles=", 0) == 0) {
+      if (arg == "--titles") {
+        if (i + 1 == args.size()) {
+          error = "--titles needs a FILE";
+          return false;
+        }
+        request.titles_path = args[++i];
+      } else {
+        request.titles_path = arg.substr(sizeof "--titles=" - 1);
+      }
+      if (request.titles_path.empty()) {
+        error = "--titles needs a FILE";
+        return false;
+      }
+    } else {
+      error = "unknown option '" + arg + "'";
+      return false;
+    }
+  }
+  if (positional.size() < 2) {
+    error = positional.empty() ? "no USERFILE given" : "no SKIP_LEVEL given";
+    return false;
+  }
+  request.user_file = positional[0];
+  if (request.user_file.size() > PATH_MAX_CHARS) {
+    error = "USERFILE longer than " + std::to_string(PATH_MAX_CHARS) + " characters";
+    return false;
+  }
+  if (!decimal_level(positional[1], request.skip_level)) {
+    error = "SKIP_LEVEL '" + positional[1] + "' is not a decimal number 0 to 32767";
+    return false;
+  }
+  if (positional.size() == 2) {
+    error = "no bulletin asked for (CATEGORY=OUTBASE)";
+    return false;
+  }
+  for (size_t i = 2; i < positional.size(); ++i) {
+    if (!take_bulletin(positional[i], request, error)) return false;
+  }
+  return true;
+}
