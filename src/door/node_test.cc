@@ -78,8 +78,10 @@ TEST(ReadNodeTest, RecordBeyondTheFileFailsWithTheMessageAndAnIdleRecord) {
   r.user_number = 7;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(read_node(5, r, true));
-  // No one holds a lock there: the attempts need not wait for anybody.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  // No one holds a lock there: the attempts need not wait for anybody (a
+  // wait for a holder lasts about 2 s; the bound leaves room for a loaded
+  // machine's slow yields).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(board.sink.text, READ_ERROR);
   EXPECT_EQ(r.node_state, NS_WAITING_FOR_CALL);
   EXPECT_EQ(r.user_number, 0);
