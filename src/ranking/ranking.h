@@ -48,6 +48,13 @@ void take_place(LeaderList& leaders, const LeaderScan& places, uint8_t category,
 // The whole leader list, as the ten ranking passes leave it.
 LeaderList leader_list(const LeaderScan& places, uint8_t category, uint16_t width);
 
+struct RankCategoryInfo;
+// Ends the run with its message and the usage text when the user file or the
+// output name is missing.
+void check_ranking_file_names();
+// The end-of-pass line of the category, with run.pass_number.
+void print_pass_line(const RankCategoryInfo& category);
+
 // Fills place run.pass_number of the leader list for run.category and prints
 // the end-of-pass line. Takes the place from the places that the analysis
 // pass's scan found; when that scan ranked another file, category or skip

@@ -16,21 +16,6 @@ namespace {
 
 bool is_place(int k) { return k >= 1 && k <= LEADER_COUNT; }
 
-void check_file_names() {
-  if (run.infile.empty() || run.outfile.empty()) {
-    out_printf("\n\x01h\x01rFilename not specified\n");
-    out_str(usage_text);
-    end_program(1);
-  }
-}
-
-void print_pass_line(const RankCategoryInfo& category) {
-  out_printf(
-      "%s%d \x01"
-      "bFound",
-      category.pass_message, run.pass_number);
-}
-
 bool entry_empty(const RankEntry& entry) { return entry.name.empty() && entry.value_text.empty(); }
 
 // True when the places found are those of this run's file, category and
@@ -73,6 +58,21 @@ void find_places(const RankCategoryInfo* category) {
 
 }  // namespace
 
+void check_ranking_file_names() {
+  if (run.infile.empty() || run.outfile.empty()) {
+    out_printf("\n\x01h\x01rFilename not specified\n");
+    out_str(usage_text);
+    end_program(1);
+  }
+}
+
+void print_pass_line(const RankCategoryInfo& category) {
+  out_printf(
+      "%s%d \x01"
+      "bFound",
+      category.pass_message, run.pass_number);
+}
+
 // Place k goes to the best claim of a name that holds none of the places
 // before it. Those names are at most nine, so that claim is among the ten
 // kept; with the earlier places filled by the passes before, it is place k
@@ -103,7 +103,7 @@ LeaderList leader_list(const LeaderScan& places, uint8_t category, uint16_t widt
 }
 
 void ranking_pass() {
-  check_file_names();
+  check_ranking_file_names();
   const RankCategoryInfo* category = rank_category(run.category);
   if (category == nullptr || !places_apply()) find_places(category);
   if (category == nullptr) return;

@@ -10,32 +10,16 @@
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
 #include "ranking/user_source.h"
-#include "settings/program_texts.h"
 #include "settings/run_settings.h"
 
 namespace {
 
 bool is_place(int k) { return k >= 1 && k <= LEADER_COUNT; }
 
-void check_file_names() {
-  if (run.infile.empty() || run.outfile.empty()) {
-    out_printf("\n\x01h\x01rFilename not specified\n");
-    out_str(usage_text);
-    end_program(1);
-  }
-}
-
-void print_pass_line(const RankCategoryInfo& category) {
-  out_printf(
-      "%s%d \x01"
-      "bFound",
-      category.pass_message, run.pass_number);
-}
-
 }  // namespace
 
 void ranking_pass_by_scan() {
-  check_file_names();
+  check_ranking_file_names();
   const RankCategoryInfo* category = rank_category(run.category);
   int fd = nopen(run.infile, NOPEN_READ);
   if (fd == -1) {
