@@ -238,6 +238,32 @@ void ConsoleState::out_text(std::string_view text) {
   }
 }
 
+void ConsoleState::out_plain(std::string_view text) {
+  if (abort_flag || text.empty()) return;
+  size_t plain = 0;
+  while (plain < text.size() && !is_control[static_cast<unsigned char>(text[plain])]) ++plain;
+  size_t backspaces = plain;
+  while (backspaces < text.size() && text[backspaces] == '\b') ++backspaces;
+  // A screen that is full already pauses after the first character.
+  const uint8_t rows = screen_rows();
+  if (backspaces != text.size() || (rows >= 2 && line_count == rows - 1u)) {
+    out_text(text);
+    return;
+  }
+  output().write(text.data(), text.size());
+  unsigned length = line_length;
+  if (plain > 0 && length == 0) line_start_attr = current_attr;
+  for (size_t i = 0; i < plain;) {
+    if (length >= LINE_TEXT_SIZE) length = 0;
+    size_t piece = LINE_TEXT_SIZE - length < plain - i ? LINE_TEXT_SIZE - length : plain - i;
+    std::memcpy(line_text + length, text.data() + i, piece);
+    length += static_cast<unsigned>(piece);
+    i += piece;
+  }
+  const size_t back = text.size() - plain;
+  line_length = static_cast<uint16_t>(length > back ? length - back : 0);
+}
+
 void ConsoleState::out_raw(std::string_view text) {
   for (char c : text) out_char(c);
 }
@@ -405,7 +431,11 @@ void ConsoleState::out_fixed(const FixedText& text) {
     out_text(text.text());
     return;
   }
-  if (!r.bytes.empty()) output().write(r.bytes.data(), r.bytes.size());
+  if (r.bytes.empty()) {  // a colour code for the colour in force
+    current_attr = r.end_attr;
+    return;
+  }
+  output().write(r.bytes.data(), r.bytes.size());
   // The line state as the one rule leaves it for these bytes.
   unsigned length = line_length;
   for (const FixedText::LineStep& step : r.steps) {
@@ -465,6 +495,8 @@ void out_text(std::string_view text) { console.out_text(text); }
 void out_str(const char* text) { console.out_text(std::string_view(text)); }
 
 void out_fixed(const FixedText& text) { console.out_fixed(text); }
+
+void out_plain(std::string_view text) { console.out_plain(text); }
 
 void out_str_raw(const char* text) { console.out_raw(std::string_view(text)); }
 

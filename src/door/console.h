@@ -99,6 +99,10 @@ struct ConsoleState {
   // console state as it would; a copy of its rendering unless a screen
   // pause could come within it.
   void out_fixed(const FixedText& text);
+  // Writes a text as out_text would, in one step when it holds no code and
+  // no control character but backspaces after all its other characters
+  // (a number and the backspaces back over it); in full otherwise.
+  void out_plain(std::string_view text);
   // Writes every character as it is, whatever abort_flag says.
   void out_raw(std::string_view text);
   // Writes one character and keeps the line state and the screen pause.
@@ -151,6 +155,8 @@ void out_printf_raw(const char* format, ...) __attribute__((format(printf, 1, 2)
 void out_str(const char* text);
 // The same for a fixed text, as one copy of its rendering.
 void out_fixed(const FixedText& text);
+// The same, in one step for a text of plain characters and closing backspaces.
+void out_plain(std::string_view text);
 // The same over a counted text, which may hold NUL bytes.
 void out_text(std::string_view text);
 // Writes straight to the console's stream, with no Ctrl-A codes and no line

@@ -548,6 +548,25 @@ TEST_F(ConsoleTest, FixedTextLeavesWhatTheFullTranslationLeaves) {
   }
 }
 
+// out_plain leaves what out_text leaves, whole state included: numbers and
+// the backspaces after them in one step, anything else in full.
+TEST_F(ConsoleTest, PlainTextLeavesWhatTheFullTranslationLeaves) {
+  const std::string long_plain = std::string(700, 'p') + "\b\b\b";
+  const std::string_view texts[] = {
+      "",     "1234",    "   7\b\b\b\b", "\b\b",          "\b",     "ab\bc",
+      "a\nb", "x\x01ry", "tail\x01",     "1\b\b\b\b\b\b", "page\f", long_plain,
+  };
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(testing::Message() << "text \"" << text << '"');
+    const std::vector<fixed_text_check::Piece> pieces = {{nullptr, text}, {nullptr, text}};
+    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
+      fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
+      fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
+      ASSERT_EQ(fast, full) << start;
+    }
+  }
+}
+
 // Written as one copy: a single write to the sink, where the full translation
 // makes one for each code and each run between codes.
 TEST_F(ConsoleTest, FixedTextIsOneWrite) {

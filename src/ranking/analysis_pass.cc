@@ -68,7 +68,7 @@ class ProgressText {
     }
     shown_ = user_number;
     out_fixed(PROGRESS_COLOUR);
-    out_text({digits_ + first_, sizeof digits_ - first_});
+    out_plain({digits_ + first_, sizeof digits_ - first_});
   }
 
  private:
@@ -102,11 +102,11 @@ class ProgressText {
 // its fixed pieces as fixed texts.
 void print_skipped(uint32_t user_number, std::string_view name, int16_t level) {
   out_fixed(SKIPPED_HEAD);
-  out_text(MessageText().number(user_number).view());
+  out_plain(MessageText().number(user_number).view());
   out_fixed(SKIPPED_BEFORE_NAME);
-  out_text(name);
+  out_plain(name);
   out_fixed(SKIPPED_BEFORE_LEVEL);
-  out_text(MessageText().number(level).view());
+  out_plain(MessageText().number(level).view());
   out_fixed(SKIPPED_TAIL);
 }
 

@@ -35,7 +35,7 @@ inline std::ostream& operator<<(std::ostream& os, const Start& s) {
 }
 
 // One piece of a sequence: a fixed text, or (when `fixed` is null) a text
-// that changes from call to call and is always translated in full.
+// that changes from call to call, written with out_plain the fast way.
 struct Piece {
   const FixedText* fixed;
   std::string_view plain;
@@ -87,7 +87,7 @@ inline host::StringSink* pause_sink = nullptr;
 inline bool pause_sets_abort = false;
 
 // Writes `pieces` in turn from `start` on the program's console, through
-// `sink`; the fixed ones with out_fixed when `fast`, with out_text otherwise.
+// `sink`; with out_fixed and out_plain when `fast`, with out_text otherwise.
 inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, bool fast) {
   host::StringSink sink;
   std::vector<size_t> pauses;
@@ -112,7 +112,11 @@ inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, 
     console.line_text[i] = static_cast<char>('A' + i % 26);
   for (const Piece& piece : pieces) {
     if (piece.fixed == nullptr) {
-      out_text(piece.plain);
+      if (fast) {
+        out_plain(piece.plain);
+      } else {
+        out_text(piece.plain);
+      }
     } else if (fast) {
       out_fixed(*piece.fixed);
     } else {
