@@ -1,6 +1,9 @@
 // The board maker's command line, as the examples and benchmarks use it.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "e2e_support.h"
 
 namespace {
@@ -54,6 +57,46 @@ TEST(MkboardE2e, RandomUsersAndErrors) {
   EXPECT_EQ(mkboard({dir + "/missing.txt", dir + "/out"}).exit_code, 1);
   EXPECT_EQ(mkboard({"--random-users", "x", "--seed", "1", dir + "/U"}).exit_code, 2);
   EXPECT_EQ(mkboard({}).exit_code, 2);
+  e2e::remove_tree(dir);
+}
+
+// With --levels every user's level is one of those listed, each of them
+// drawn, in both formats; a list that is empty, not numbers or over 255 is
+// refused.
+TEST(MkboardE2e, RandomUsersAtTheListedLevels) {
+  const std::string dir = e2e::make_temp_dir();
+  ASSERT_EQ(
+      mkboard({"--random-users", "600", "--seed", "3", "--levels", "10,90,99", dir + "/USER.DAT"})
+          .exit_code,
+      0);
+  ASSERT_EQ(mkboard({"--random-users", "600", "--seed", "3", "--user-tab", "--levels", "10,90,99",
+                     dir + "/user.tab"})
+                .exit_code,
+            0);
+  const std::string dat = e2e::read_file(dir + "/USER.DAT");
+  const std::string tab = e2e::read_file(dir + "/user.tab");
+  ASSERT_EQ(dat.size(), 600u * 834u);
+  ASSERT_EQ(tab.size(), 600u * 1000u);
+  std::map<std::string, int> seen;
+  for (size_t n = 0; n < 600; ++n) {
+    std::string level = dat.substr(n * 834 + 497, 2);
+    // The same user at the same level in the other format: field 49.
+    std::string record = tab.substr(n * 1000, 1000);
+    size_t at = 0;
+    for (int field = 0; field < 49; ++field) at = record.find('\t', at) + 1;
+    EXPECT_EQ(record.substr(at, record.find('\t', at) - at), level) << n;
+    ++seen[level];
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_GT(seen["10"], 100);
+  EXPECT_GT(seen["90"], 100);
+  EXPECT_GT(seen["99"], 100);
+  for (const char* bad : {"", "10,", "x", "256", "10,,20"}) {
+    EXPECT_EQ(
+        mkboard({"--random-users", "1", "--seed", "5", "--levels", bad, dir + "/x"}).exit_code, 2)
+        << bad;
+  }
+  EXPECT_EQ(mkboard({"--random-users", "1", "--seed", "5", "--levels", dir + "/x"}).exit_code, 2);
   e2e::remove_tree(dir);
 }
 

@@ -238,6 +238,32 @@ void ConsoleState::out_text(std::string_view text) {
   }
 }
 
+void ConsoleState::out_plain(std::string_view text) {
+  if (abort_flag || text.empty()) return;
+  size_t plain = 0;
+  while (plain < text.size() && !is_control[static_cast<unsigned char>(text[plain])]) ++plain;
+  size_t backspaces = plain;
+  while (backspaces < text.size() && text[backspaces] == '\b') ++backspaces;
+  // A screen that is full already pauses after the first character.
+  const uint8_t rows = screen_rows();
+  if (backspaces != text.size() || (rows >= 2 && line_count == rows - 1u)) {
+    out_text(text);
+    return;
+  }
+  output().write(text.data(), text.size());
+  unsigned length = line_length;
+  if (plain > 0 && length == 0) line_start_attr = current_attr;
+  for (size_t i = 0; i < plain;) {
+    if (length >= LINE_TEXT_SIZE) length = 0;
+    size_t piece = LINE_TEXT_SIZE - length < plain - i ? LINE_TEXT_SIZE - length : plain - i;
+    std::memcpy(line_text + length, text.data() + i, piece);
+    length += static_cast<unsigned>(piece);
+    i += piece;
+  }
+  const size_t back = text.size() - plain;
+  line_length = static_cast<uint16_t>(length > back ? length - back : 0);
+}
+
 void ConsoleState::out_raw(std::string_view text) {
   for (char c : text) out_char(c);
 }
@@ -308,6 +334,139 @@ void ConsoleState::apply_ctrl_a(char code) {
   }
 }
 
+const FixedText::Rendering& FixedText::rendering(uint8_t start_attr, uint8_t term_flags) const {
+  // A scan writes each text from one attribute nearly always: the last
+  // rendering used is looked at first.
+  auto matches = [&](const Rendering& r) {
+    return r.start_attr == start_attr && r.term_flags == term_flags;
+  };
+  if (last_ < renderings_.size() && matches(renderings_[last_])) return renderings_[last_];
+  for (size_t i = 0; i < renderings_.size(); ++i) {
+    if (matches(renderings_[i])) {
+      last_ = i;
+      return renderings_[i];
+    }
+  }
+  if (renderings_.size() == RENDERINGS_KEPT) renderings_.clear();
+  renderings_.push_back(render(start_attr, term_flags));
+  last_ = renderings_.size() - 1;
+  return renderings_[last_];
+}
+
+FixedText::Rendering FixedText::render(uint8_t start_attr, uint8_t term_flags) const {
+  Rendering r;
+  r.start_attr = start_attr;
+  r.term_flags = term_flags;
+  // The codes are carried out by a console of its own, unpaged, with the
+  // same attribute and terminal; the bytes each one writes are the
+  // sequences that the text's code writes on any console.
+  ConsoleState scratch;
+  host::StringSink bytes;
+  scratch.sink = &bytes;
+  scratch.terminal = ConsoleTerminal{false, term_flags, 0};
+  scratch.current_attr = start_attr;
+  auto append = [&](size_t first, uint8_t attr) {
+    size_t count = bytes.text.size() - first;
+    if (count == 0) return;
+    // Bytes that follow bytes on the same line never begin it: one step.
+    if (!r.steps.empty() && r.steps.back().kind == LineStep::APPEND) {
+      r.steps.back().count += static_cast<uint32_t>(count);
+      return;
+    }
+    r.steps.push_back(
+        {LineStep::APPEND, attr, static_cast<uint32_t>(first), static_cast<uint32_t>(count)});
+  };
+  auto control = [&](LineStep::Kind kind) {
+    if (!r.steps.empty() && r.steps.back().kind == kind) {
+      ++r.steps.back().count;
+    } else {
+      r.steps.push_back({kind, 0, 0, 1});
+    }
+  };
+  for (size_t i = 0; i < text_.size();) {
+    char c = text_[i];
+    if (c == '\x01') {
+      if (i + 1 == text_.size()) break;  // a code byte at the very end does nothing
+      unsigned char code = static_cast<unsigned char>(text_[i + 1]);
+      if (code >= 0x7F) return r;
+      CodeAction action = CODE_BY_BYTE[code].action;
+      if (action == CodeAction::CLEAR_SCREEN || action == CodeAction::PAUSE) return r;
+      size_t first = bytes.text.size();
+      uint8_t attr = scratch.current_attr;
+      scratch.apply_ctrl_a(static_cast<char>(code));
+      append(first, attr);
+      i += 2;
+    } else if (c == '\n') {
+      control(LineStep::LINE_FEEDS);
+      ++r.line_feeds;
+      bytes.text += c;
+      ++i;
+    } else if (c == '\b') {
+      control(LineStep::BACKSPACES);
+      bytes.text += c;
+      ++i;
+    } else if (c == '\f') {
+      return r;
+    } else {
+      size_t first = bytes.text.size();
+      bytes.text += c;
+      append(first, scratch.current_attr);
+      ++i;
+    }
+  }
+  r.end_attr = scratch.current_attr;
+  r.bytes = std::move(bytes.text);
+  r.renderable = true;
+  return r;
+}
+
+void ConsoleState::out_fixed(const FixedText& text) {
+  if (abort_flag) return;
+  const FixedText::Rendering& r = text.rendering(current_attr, term_flags());
+  // The line feeds must not reach the end of a screen, and a screen that is
+  // full already pauses after the first byte: translated in full then.
+  const uint8_t rows = screen_rows();
+  const bool paged = rows >= 2;
+  if (!r.renderable || (paged && unsigned{line_count} + r.line_feeds >= rows - 1u)) {
+    out_text(text.text());
+    return;
+  }
+  if (r.bytes.empty()) {  // a colour code for the colour in force
+    current_attr = r.end_attr;
+    return;
+  }
+  output().write(r.bytes.data(), r.bytes.size());
+  // The line state as the one rule leaves it for these bytes.
+  unsigned length = line_length;
+  for (const FixedText::LineStep& step : r.steps) {
+    switch (step.kind) {
+      case FixedText::LineStep::APPEND: {
+        if (length == 0) line_start_attr = step.attr;
+        const char* from = r.bytes.data() + step.first;
+        size_t left = step.count;
+        while (left > 0) {
+          if (length >= LINE_TEXT_SIZE) length = 0;
+          size_t piece = LINE_TEXT_SIZE - length < left ? LINE_TEXT_SIZE - length : left;
+          std::memcpy(line_text + length, from, piece);
+          length += static_cast<unsigned>(piece);
+          from += piece;
+          left -= piece;
+        }
+        break;
+      }
+      case FixedText::LineStep::LINE_FEEDS:
+        line_count = static_cast<uint8_t>(line_count + step.count);
+        length = 0;
+        break;
+      case FixedText::LineStep::BACKSPACES:
+        length = length > step.count ? length - step.count : 0;
+        break;
+    }
+  }
+  line_length = static_cast<uint16_t>(length);
+  current_attr = r.end_attr;
+}
+
 namespace {
 
 // A control sequence of the introducer, a count and a final byte.
@@ -334,6 +493,10 @@ void out_char(char c) { console.out_char(c); }
 void out_text(std::string_view text) { console.out_text(text); }
 
 void out_str(const char* text) { console.out_text(std::string_view(text)); }
+
+void out_fixed(const FixedText& text) { console.out_fixed(text); }
+
+void out_plain(std::string_view text) { console.out_plain(text); }
 
 void out_str_raw(const char* text) { console.out_raw(std::string_view(text)); }
 

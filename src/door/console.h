@@ -8,11 +8,61 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/sink.h"
 
 constexpr size_t LINE_TEXT_SIZE = 512;
+
+// A text with Ctrl-A codes that prints the same thing wherever it is
+// written: the messages that a scan prints for every user. It is rendered
+// once for each attribute it starts from and each set of terminal flags, to
+// its terminal bytes and the steps by which it moves the line state, and then
+// written as one copy (ConsoleState::out_fixed). A text holding a code that
+// pauses, clears the screen or moves the cursor, or a form feed, is always
+// translated in full.
+class FixedText {
+ public:
+  // `text` must outlive the object (a literal does).
+  explicit constexpr FixedText(std::string_view text) : text_(text) {}
+  FixedText(const FixedText&) = delete;
+  FixedText& operator=(const FixedText&) = delete;
+
+  std::string_view text() const { return text_; }
+
+ private:
+  friend struct ConsoleState;
+
+  // What the bytes of a rendering do to the line state, in order.
+  struct LineStep {
+    enum Kind : uint8_t { APPEND, LINE_FEEDS, BACKSPACES } kind;
+    // The attribute in force when the bytes are written: a line they begin
+    // starts with it.
+    uint8_t attr;
+    uint32_t first;  // APPEND: where its bytes begin in `bytes`
+    uint32_t count;  // bytes, line feeds or backspaces
+  };
+  struct Rendering {
+    uint8_t start_attr = 0;
+    uint8_t term_flags = 0;
+    bool renderable = false;
+    uint8_t end_attr = 0;
+    unsigned line_feeds = 0;
+    std::string bytes;
+    std::vector<LineStep> steps;
+  };
+  // At most this many renderings are kept; past it they are made anew.
+  static constexpr size_t RENDERINGS_KEPT = 8;
+
+  const Rendering& rendering(uint8_t start_attr, uint8_t term_flags) const;
+  Rendering render(uint8_t start_attr, uint8_t term_flags) const;
+
+  std::string_view text_;
+  mutable std::vector<Rendering> renderings_;
+  mutable size_t last_ = 0;
+};
 
 // The terminal a console writes for. The program's console follows the
 // session's terminal values as they are at each write; a console of its own
@@ -45,6 +95,14 @@ struct ConsoleState {
 
   // Writes a text carrying out its Ctrl-A codes; stops while abort_flag is set.
   void out_text(std::string_view text);
+  // Writes a fixed text as out_text(text.text()) would, leaving the whole
+  // console state as it would; a copy of its rendering unless a screen
+  // pause could come within it.
+  void out_fixed(const FixedText& text);
+  // Writes a text as out_text would, in one step when it holds no code and
+  // no control character but backspaces after all its other characters
+  // (a number and the backspaces back over it); in full otherwise.
+  void out_plain(std::string_view text);
   // Writes every character as it is, whatever abort_flag says.
   void out_raw(std::string_view text);
   // Writes one character and keeps the line state and the screen pause.
@@ -95,6 +153,10 @@ void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void out_printf_raw(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes a text carrying out its Ctrl-A codes; stops while abort_flag is set.
 void out_str(const char* text);
+// The same for a fixed text, as one copy of its rendering.
+void out_fixed(const FixedText& text);
+// The same, in one step for a text of plain characters and closing backspaces.
+void out_plain(std::string_view text);
 // The same over a counted text, which may hold NUL bytes.
 void out_text(std::string_view text);
 // Writes straight to the console's stream, with no Ctrl-A codes and no line

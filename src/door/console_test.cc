@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/session.h"
+#include "support/fixed_text_check.h"
 #include "support/program_state.h"
 
 namespace {
@@ -507,6 +508,96 @@ TEST_F(ConsoleTest, OutStrMatchesCharacterByCharacterOutput) {
     EXPECT_EQ(outcome[0].start_attr, outcome[1].start_attr);
     ASSERT_EQ(outcome[0].line, outcome[1].line);
   }
+}
+
+// A fixed text leaves what its full translation leaves, the whole console
+// state included, from every start state and on every kind of terminal: texts
+// that only add to the line, that go back over it, that run past the end of
+// line_text, that end with a lone code byte; and texts that hold what only the
+// full translation does (a pause, a clear screen, a cursor move, a form feed).
+TEST_F(ConsoleTest, FixedTextLeavesWhatTheFullTranslationLeaves) {
+  const std::string long_plain(600, 'z');
+  const std::string after_line_feed = "ab\n" + std::string(530, 'y') + "\x01r!";
+  const std::string_view texts[] = {
+      "",
+      "abc",
+      "\x01h\x01r\x01n",
+      "\b\bxy\b\x01gq\b\b\b\bw",
+      "ab\n\bc\n\n\x01hde",
+      "\x01x\x01?tail\x01",
+      "\x01-\x01_\x01i\x01k\x01"
+      "7",
+      std::string_view("a\0b\rc\x1b", 6),
+      long_plain,
+      after_line_feed,
+      "up to\x01Lthere",
+      "wait\x01pon",
+      "a\x01\x83"
+      "b",
+      "line\fform",
+  };
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(testing::Message() << "text \"" << text << '"');
+    FixedText fixed(text);
+    const std::vector<fixed_text_check::Piece> pieces = {{&fixed, {}}, {&fixed, {}}};
+    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
+      fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
+      fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
+      ASSERT_EQ(fast, full) << start;
+    }
+  }
+}
+
+// out_plain leaves what out_text leaves, whole state included: numbers and
+// the backspaces after them in one step, anything else in full.
+TEST_F(ConsoleTest, PlainTextLeavesWhatTheFullTranslationLeaves) {
+  const std::string long_plain = std::string(700, 'p') + "\b\b\b";
+  const std::string_view texts[] = {
+      "",     "1234",    "   7\b\b\b\b", "\b\b",          "\b",     "ab\bc",
+      "a\nb", "x\x01ry", "tail\x01",     "1\b\b\b\b\b\b", "page\f", long_plain,
+  };
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(testing::Message() << "text \"" << text << '"');
+    const std::vector<fixed_text_check::Piece> pieces = {{nullptr, text}, {nullptr, text}};
+    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
+      fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
+      fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
+      ASSERT_EQ(fast, full) << start;
+    }
+  }
+}
+
+// Written as one copy: a single write to the sink, where the full translation
+// makes one for each code and each run between codes.
+TEST_F(ConsoleTest, FixedTextIsOneWrite) {
+  struct CountingSink : host::ByteSink {
+    void write(const char* data, size_t length) override {
+      ++writes;
+      text.append(data, length);
+    }
+    void flush() override {}
+    int writes = 0;
+    std::string text;
+  } counting;
+  console.sink = &counting;
+  session.screen_rows = 24;
+  FixedText fixed(
+      "\n\x01h\x01wUser #\x01"
+      "b");
+  for (int round = 0; round < 2; ++round) {
+    console.current_attr = 7;
+    counting.writes = 0;
+    counting.text.clear();
+    out_fixed(fixed);
+    EXPECT_EQ(counting.writes, 1);
+    EXPECT_EQ(counting.text, "\n\x1b[1mUser #\x1b[34m");
+    EXPECT_EQ(console.current_attr, 0x09);
+  }
+  // Near the end of the screen the full translation pauses where it must.
+  console.line_count = 22;
+  out_fixed(fixed);
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(console.line_count, 0);
 }
 
 // A formatted text longer than the 1024-character buffer is cut to 1023

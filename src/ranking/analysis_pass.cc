@@ -7,6 +7,7 @@
 #include "door/share.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
+#include "ranking/pass_texts.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
 #include "ranking/user_file_reader.h"
@@ -51,8 +52,10 @@ class MessageText {
   char* end_ = buffer_;
 };
 
-// "^Ab%4lu\b\b\b\b" for each record. The numbers come one by one, so the
-// text of the last one is counted up in place rather than formatted anew.
+// "^Ab%4lu\b\b\b\b" for each record: the colour code as a fixed text (it
+// writes nothing once the colour is in force), then the digits and the
+// backspaces as one plain text. The numbers come one by one, so the text of
+// the last one is counted up in place rather than formatted anew.
 class ProgressText {
  public:
   void print(uint32_t user_number) {
@@ -60,21 +63,19 @@ class ProgressText {
       MessageText digits;
       digits.number(user_number, 4);
       std::string_view text = digits.view();
-      std::memcpy(digits_ + sizeof digits_ - text.size(), text.data(), text.size());
-      first_ = sizeof digits_ - text.size();
+      first_ = DIGITS - text.size();
+      std::memcpy(digits_ + first_, text.data(), text.size());
     }
     shown_ = user_number;
-    size_t length = sizeof digits_ - first_;
-    std::memcpy(text_ + 2, digits_ + first_, length);
-    std::memcpy(text_ + 2 + length, "\b\b\b\b", 4);
-    out_text({text_, 2 + length + 4});
+    out_fixed(PROGRESS_COLOUR);
+    out_plain({digits_ + first_, sizeof digits_ - first_});
   }
 
  private:
   // Adds one to the number in digits_; false when a carry would need a new
   // leading column that the padding does not give.
   bool count_up() {
-    for (size_t i = sizeof digits_; i-- > first_;) {
+    for (size_t i = DIGITS; i-- > first_;) {
       if (digits_[i] == ' ') {  // a carry into the padding: one more digit
         digits_[i] = '1';
         return true;
@@ -88,25 +89,25 @@ class ProgressText {
     return false;  // all nines with no padding left
   }
 
+  static constexpr size_t DIGITS = 10;  // the most that a user number has
+
   uint32_t shown_ = UINT32_MAX;  // so that the first number is formatted
-  char digits_[10];              // the number, right-aligned, at first_
-  size_t first_ = sizeof digits_;
-  char text_[2 + sizeof digits_ + 4] = {'\x01', 'b'};
+  // The number, right-aligned in the first DIGITS bytes from first_, and the
+  // backspaces right after it.
+  char digits_[DIGITS + 4] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\b', '\b', '\b', '\b'};
+  size_t first_ = DIGITS;
 };
 
-// "\n^Ah^AwUser #^Ab%lu ^Ar%s ^Aw\nSkipped with Security Level^Ay %d ^Aw\n\nContinuing #^Ab"
+// "\n^Ah^AwUser #^Ab%lu ^Ar%s ^Aw\nSkipped with Security Level^Ay %d ^Aw\n\nContinuing #^Ab",
+// its fixed pieces as fixed texts.
 void print_skipped(uint32_t user_number, std::string_view name, int16_t level) {
-  out_text(MessageText()
-               .text("\n\x01h\x01wUser #\x01"
-                     "b")
-               .number(user_number)
-               .text(" \x01r")
-               .text(name)
-               .text(" \x01w\nSkipped with Security Level\x01y ")
-               .number(level)
-               .text(" \x01w\n\nContinuing #\x01"
-                     "b")
-               .view());
+  out_fixed(SKIPPED_HEAD);
+  out_plain(MessageText().number(user_number).view());
+  out_fixed(SKIPPED_BEFORE_NAME);
+  out_plain(name);
+  out_fixed(SKIPPED_BEFORE_LEVEL);
+  out_plain(MessageText().number(level).view());
+  out_fixed(SKIPPED_TAIL);
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ void analyze_users() {
     out_printf("\n\x01h\x01rError opening %s\n", run.infile.c_str());
     end_program(1);
   }
-  out_printf("\n\x01h\x01yAnalyzing User #");
+  out_fixed(ANALYSIS_START);
 
   const RankCategoryInfo* category = rank_category(run.category);
   LeaderScan places;
@@ -160,6 +161,6 @@ void analyze_users() {
   ranking.one_scan.infile = run.infile;
   ranking.one_scan.places = places;
 
-  out_printf("\n\x01yAnalysis Pass Done");
-  out_printf("\nSorting Users");
+  out_fixed(ANALYSIS_DONE);
+  out_fixed(SORTING_USERS);
 }

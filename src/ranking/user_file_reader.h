@@ -13,6 +13,7 @@ class UserFileReader {
   // 213 KiB a read: some 4,000 reads for a million users, and a block that
   // can stay in a second-level cache while its records are decoded.
   static constexpr size_t BLOCK_RECORDS = 256;
+  static constexpr size_t BUFFER_ALIGNMENT = 4096;
 
   // Reads from the open handle `fd`, which stays the caller's to close.
   explicit UserFileReader(int fd) : fd_(fd) {}
@@ -36,7 +37,10 @@ class UserFileReader {
   uint32_t user_number_ = 0;
   size_t start_ = 0;  // first unused byte of buffer_
   size_t end_ = 0;    // one past the last byte read
-  char buffer_[BLOCK_RECORDS * USER_RECORD_LENGTH];
+  // On a page boundary: the kernel copies a block several times slower
+  // into a buffer that stands a few bytes off the file offset's place in its
+  // page, and a buffer left to fall where it may lands anywhere.
+  alignas(BUFFER_ALIGNMENT) char buffer_[BLOCK_RECORDS * USER_RECORD_LENGTH];
 };
 
 #endif  // VOSTREL_RANKING_USER_FILE_READER_H_

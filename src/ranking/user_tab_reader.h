@@ -12,6 +12,7 @@ class UserTabReader {
  public:
   // 250 KB a read, as for USER.DAT: some 4,000 reads for a million users.
   static constexpr size_t BLOCK_RECORDS = 256;
+  static constexpr size_t BUFFER_ALIGNMENT = 4096;
   // How long a record that the board holds is waited for: its own writes
   // hold a record for one 1000-byte write.
   static constexpr int LOCK_PATIENCE_MS = 2000;
@@ -49,7 +50,10 @@ class UserTabReader {
   size_t end_ = 0;
   UserTabFields fields_;
   char reread_[USER_TAB_RECORD_LENGTH];
-  char buffer_[BLOCK_RECORDS * USER_TAB_RECORD_LENGTH];
+  // On a page boundary: the kernel copies a block several times slower
+  // into a buffer that stands a few bytes off the file offset's place in its
+  // page, and a buffer left to fall where it may lands anywhere.
+  alignas(BUFFER_ALIGNMENT) char buffer_[BLOCK_RECORDS * USER_TAB_RECORD_LENGTH];
 };
 
 #endif  // VOSTREL_RANKING_USER_TAB_READER_H_

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -296,6 +297,65 @@ TEST(UserSource, ReadsEitherFormat) {
     EXPECT_FALSE(users.next());
     ::close(fd);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The blocks of both formats are read into a buffer on a page boundary,
+// wherever the reader is made (the scan makes it on the heap): the kernel's
+// copy is several times slower into a buffer a few bytes off the page place
+// of the file offset. Every block starts a read, and with whole blocks the
+// first record of each is at the buffer's start.
+TEST(UserFileBuffers, BlocksAreReadOntoAPageBoundary) {
+  ScratchDir dir;
+  std::string tab, dat;
+  for (int n = 1; n <= 300; ++n) {
+    tab += tab_user(n, "U" + std::to_string(n), "0", "10", "1");
+    dat += user_file_test::RecordBytes().name("U" + std::to_string(n)).bytes();
+  }
+  const std::string tab_path = dir.write("user.tab", tab);
+  const std::string dat_path = dir.write("user.dat", dat);
+  auto page_offset = [](const char* p) { return reinterpret_cast<uintptr_t>(p) % 4096; };
+  int fd = ::open(tab_path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int fd_again = ::open(tab_path.c_str(), O_RDONLY);
+  ASSERT_GE(fd_again, 0);
+  auto tab_reader = std::make_unique<UserTabReader>(fd);
+  UserTabReader tab_on_stack(fd_again);
+  const char* record = tab_reader->next_record();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(page_offset(record), 0u);
+  for (size_t n = 2; n <= UserTabReader::BLOCK_RECORDS; ++n)
+    ASSERT_NE(tab_reader->next_record(), nullptr);
+  record = tab_reader->next_record();  // the second block
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(page_offset(record), 0u);
+  const char* first = tab_on_stack.next_record();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(page_offset(first), 0u);
+  ::close(fd);
+  ::close(fd_again);
+  fd = ::open(dat_path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  fd_again = ::open(dat_path.c_str(), O_RDONLY);
+  ASSERT_GE(fd_again, 0);
+  auto dat_reader = std::make_unique<UserFileReader>(fd);
+  UserFileReader dat_on_stack(fd_again);
+  record = dat_reader->next_record();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(page_offset(record), 0u);
+  for (size_t n = 2; n <= UserFileReader::BLOCK_RECORDS; ++n)
+    ASSERT_NE(dat_reader->next_record(), nullptr);
+  record = dat_reader->next_record();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(page_offset(record), 0u);
+  first = dat_on_stack.next_record();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(page_offset(first), 0u);
+  ::close(fd);
+  ::close(fd_again);
 }
 
 }  // namespace

@@ -650,8 +650,15 @@ void put_field(char* record, const UserField& f, const char* text) {
   std::memset(record + f.offset + n, ETX, f.width - n);
 }
 
+// A random user's level: 0 to 99, or one of `levels`.
+unsigned random_level(Random& random, const std::vector<unsigned>& levels) {
+  if (levels.empty()) return random.below(100);
+  return levels[random.below(static_cast<unsigned>(levels.size()))];
+}
+
 // The users of write_random_users in user.tab records.
-bool write_random_tab_users(const std::string& path, uint64_t count, uint64_t seed) {
+bool write_random_tab_users(const std::string& path, uint64_t count, uint64_t seed,
+                            const std::vector<unsigned>& levels) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   Random random{seed};
@@ -669,7 +676,7 @@ bool write_random_tab_users(const std::string& path, uint64_t count, uint64_t se
       std::snprintf(text, sizeof text, "%u", random.below(c == 4 || c == 5 ? 100000 : 200));
       u.set(KEYS[c - 1], text);
     }
-    std::snprintf(text, sizeof text, "%u", random.below(100));
+    std::snprintf(text, sizeof text, "%u", random_level(random, levels));
     u.set("level", text);
     unsigned r = random.below(20);
     u.set("flags", r == 0 ? "1" : r == 1 ? "40" : "0");
@@ -686,8 +693,9 @@ bool write_random_tab_users(const std::string& path, uint64_t count, uint64_t se
 
 }  // namespace
 
-bool write_random_users(const std::string& path, uint64_t count, uint64_t seed, UserFormat format) {
-  if (format == UserFormat::kUserTab) return write_random_tab_users(path, count, seed);
+bool write_random_users(const std::string& path, uint64_t count, uint64_t seed, UserFormat format,
+                        const std::vector<unsigned>& levels) {
+  if (format == UserFormat::kUserTab) return write_random_tab_users(path, count, seed, levels);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   constexpr size_t BLOCK_RECORDS = 4096;
@@ -708,7 +716,7 @@ bool write_random_users(const std::string& path, uint64_t count, uint64_t seed, 
         std::snprintf(text, sizeof text, "%u", random.below(c == 4 || c == 5 ? 100000 : 200));
         put_field(record, fields[c], text);
       }
-      std::snprintf(text, sizeof text, "%u", random.below(100));
+      std::snprintf(text, sizeof text, "%u", random_level(random, levels));
       put_field(record, fields[7], text);
       unsigned r = random.below(20);
       put_field(record, fields[8], r == 0 ? "00000001" : r == 1 ? "00000040" : "00000000");

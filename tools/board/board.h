@@ -167,9 +167,11 @@ bool make_directories(const std::string& path);
 // A large user file for benchmarks: names from a small pool (many repeats),
 // counters from small ranges (many ties), some deleted, inactive and
 // high-level users; written in large blocks. The same seed gives the same file.
-// The same seed gives the same users in either format.
+// The same seed gives the same users in either format. Levels are drawn from
+// 0 to 99, or from `levels` when it holds any.
 bool write_random_users(const std::string& path, uint64_t count, uint64_t seed,
-                        UserFormat format = UserFormat::kUserDat);
+                        UserFormat format = UserFormat::kUserDat,
+                        const std::vector<unsigned>& levels = {});
 
 }  // namespace board
 
