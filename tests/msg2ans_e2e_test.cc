@@ -6,23 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "converter_fixture.h"
 #include "e2e_support.h"
 
 namespace {
 
-class Msg2ansE2e : public ::testing::Test {
+class Msg2ansE2e : public e2e::ConverterFixture {
  protected:
-  void SetUp() override { dir = e2e::make_temp_dir(); }
-  void TearDown() override { e2e::remove_tree(dir); }
-
-  e2e::RunResult convert(const std::vector<std::string>& args) {
-    e2e::RunOptions o;
-    o.program = MSG2ANS_PATH;
-    o.args = args;
-    o.cwd = dir;
-    return e2e::run_program(o);
-  }
-
   // Names in the directory other than the ones the test made.
   bool only(const std::vector<std::string>& names) {
     e2e::RunOptions o;
@@ -32,8 +22,6 @@ class Msg2ansE2e : public ::testing::Test {
     for (const std::string& n : names) expected += n + "\n";
     return e2e::run_program(o).out == expected;
   }
-
-  std::string dir;
 };
 
 TEST_F(Msg2ansE2e, WritesTheAnsiRendition) {

@@ -5,26 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "converter_fixture.h"
 #include "e2e_support.h"
 #include "html_check/html_check.h"
 
 namespace {
 
-class Msg2ansHtmlE2e : public ::testing::Test {
- protected:
-  void SetUp() override { dir = e2e::make_temp_dir(); }
-  void TearDown() override { e2e::remove_tree(dir); }
-
-  e2e::RunResult convert(const std::vector<std::string>& args) {
-    e2e::RunOptions o;
-    o.program = MSG2ANS_PATH;
-    o.args = args;
-    o.cwd = dir;
-    return e2e::run_program(o);
-  }
-
-  std::string dir;
-};
+class Msg2ansHtmlE2e : public e2e::ConverterFixture {};
 
 // A bulletin's start: an empty line, a bright cyan title with a box
 // character, a line end, a coloured value, and markup characters.
