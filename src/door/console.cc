@@ -252,16 +252,21 @@ void ConsoleState::out_plain(std::string_view text) {
   }
   output().write(text.data(), text.size());
   unsigned length = line_length;
-  if (plain > 0 && length == 0) line_start_attr = current_attr;
-  for (size_t i = 0; i < plain;) {
-    if (length >= LINE_TEXT_SIZE) length = 0;
-    size_t piece = LINE_TEXT_SIZE - length < plain - i ? LINE_TEXT_SIZE - length : plain - i;
-    std::memcpy(line_text + length, text.data() + i, piece);
-    length += static_cast<unsigned>(piece);
-    i += piece;
-  }
+  append_to_line(text.data(), plain, current_attr, length);
   const size_t back = text.size() - plain;
   line_length = static_cast<uint16_t>(length > back ? length - back : 0);
+}
+
+void ConsoleState::append_to_line(const char* from, size_t count, uint8_t attr, unsigned& length) {
+  if (count > 0 && length == 0) line_start_attr = attr;
+  while (count > 0) {
+    if (length >= LINE_TEXT_SIZE) length = 0;
+    size_t piece = LINE_TEXT_SIZE - length < count ? LINE_TEXT_SIZE - length : count;
+    std::memcpy(line_text + length, from, piece);
+    length += static_cast<unsigned>(piece);
+    from += piece;
+    count -= piece;
+  }
 }
 
 void ConsoleState::out_raw(std::string_view text) {
@@ -436,24 +441,18 @@ void ConsoleState::out_fixed(const FixedText& text) {
     return;
   }
   output().write(r.bytes.data(), r.bytes.size());
-  // The line state as the one rule leaves it for these bytes.
   unsigned length = line_length;
+  follow_rendering(r, length);
+  line_length = static_cast<uint16_t>(length);
+}
+
+void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& length) {
+  // The line state as the one rule leaves it for these bytes.
   for (const FixedText::LineStep& step : r.steps) {
     switch (step.kind) {
-      case FixedText::LineStep::APPEND: {
-        if (length == 0) line_start_attr = step.attr;
-        const char* from = r.bytes.data() + step.first;
-        size_t left = step.count;
-        while (left > 0) {
-          if (length >= LINE_TEXT_SIZE) length = 0;
-          size_t piece = LINE_TEXT_SIZE - length < left ? LINE_TEXT_SIZE - length : left;
-          std::memcpy(line_text + length, from, piece);
-          length += static_cast<unsigned>(piece);
-          from += piece;
-          left -= piece;
-        }
+      case FixedText::LineStep::APPEND:
+        append_to_line(r.bytes.data() + step.first, step.count, step.attr, length);
         break;
-      }
       case FixedText::LineStep::LINE_FEEDS:
         line_count = static_cast<uint8_t>(line_count + step.count);
         length = 0;
@@ -463,8 +462,89 @@ void ConsoleState::out_fixed(const FixedText& text) {
         break;
     }
   }
-  line_length = static_cast<uint16_t>(length);
   current_attr = r.end_attr;
+}
+
+namespace {
+
+// The most that out_message copies in one piece: the analysis pass's
+// messages take a fifth of it.
+constexpr size_t MESSAGE_BYTES = 512;
+// The most fixed texts in a message copied in one piece.
+constexpr size_t MESSAGE_PIECES = 8;
+
+// No code and no control character: a fill that only adds to the line.
+bool only_plain(std::string_view text) {
+  for (char c : text) {
+    if (is_control[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ConsoleState::out_message_in_turn(std::span<const FixedText* const> fixed,
+                                       std::span<const std::string_view> fills) {
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    out_fixed(*fixed[i]);
+    if (i < fills.size()) out_plain(fills[i]);
+  }
+}
+
+void ConsoleState::out_message(std::span<const FixedText* const> fixed,
+                               std::span<const std::string_view> fills) {
+  if (abort_flag) return;
+  // A text that comes twice could move its renderings while the first is
+  // still held: such a message, and a long one, is written in turn.
+  bool repeats = fixed.size() > MESSAGE_PIECES;
+  for (size_t i = 1; i < fixed.size() && !repeats; ++i) {
+    for (size_t j = 0; j < i; ++j) repeats = repeats || fixed[i] == fixed[j];
+  }
+  if (repeats) {
+    out_message_in_turn(fixed, fills);
+    return;
+  }
+  const uint8_t flags = term_flags();
+  // First the bytes, gathered while the message can still be one copy: the
+  // renderings each from the attribute the one before leaves.
+  const FixedText::Rendering* renderings[MESSAGE_PIECES];
+  char bytes[MESSAGE_BYTES];
+  size_t used = 0;
+  unsigned line_feeds = 0;
+  uint8_t attr = current_attr;
+  auto gather = [&](std::string_view piece) {
+    if (piece.size() > sizeof bytes - used) return false;
+    std::memcpy(bytes + used, piece.data(), piece.size());
+    used += piece.size();
+    return true;
+  };
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    const FixedText::Rendering& r = fixed[i]->rendering(attr, flags);
+    bool fits = r.renderable && gather(r.bytes);
+    if (fits && i < fills.size()) fits = only_plain(fills[i]) && gather(fills[i]);
+    if (!fits) {
+      out_message_in_turn(fixed, fills);
+      return;
+    }
+    renderings[i] = &r;
+    line_feeds += r.line_feeds;
+    attr = r.end_attr;
+  }
+  // Its line feeds must not reach the end of a screen, and a screen that is
+  // full already pauses after the first byte.
+  const uint8_t rows = screen_rows();
+  if (rows >= 2 && unsigned{line_count} + line_feeds >= rows - 1u) {
+    out_message_in_turn(fixed, fills);
+    return;
+  }
+  if (used > 0) output().write(bytes, used);
+  // Then the line state, as each piece leaves it in turn.
+  unsigned length = line_length;
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    follow_rendering(*renderings[i], length);
+    if (i < fills.size()) append_to_line(fills[i].data(), fills[i].size(), current_attr, length);
+  }
+  line_length = static_cast<uint16_t>(length);
 }
 
 namespace {
@@ -497,6 +577,10 @@ void out_str(const char* text) { console.out_text(std::string_view(text)); }
 void out_fixed(const FixedText& text) { console.out_fixed(text); }
 
 void out_plain(std::string_view text) { console.out_plain(text); }
+
+void out_message(std::span<const FixedText* const> fixed, std::span<const std::string_view> fills) {
+  console.out_message(fixed, fills);
+}
 
 void out_str_raw(const char* text) { console.out_raw(std::string_view(text)); }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,15 @@ struct ConsoleState {
   // no control character but backspaces after all its other characters
   // (a number and the backspaces back over it); in full otherwise.
   void out_plain(std::string_view text);
+  // A message of fixed texts with a text that changes from call to call
+  // between each two (a number, a name): fixed[0], fills[0], fixed[1], ...,
+  // fixed[n], written as out_fixed and out_plain would write them in turn,
+  // the whole console state left as they leave it. When no fill holds a code
+  // or a control character and no screen pause can come within the message,
+  // it is one copy of the renderings and the fills, in one write; otherwise
+  // it is written piece by piece. `fixed` holds one more text than `fills`.
+  void out_message(std::span<const FixedText* const> fixed,
+                   std::span<const std::string_view> fills);
   // Writes every character as it is, whatever abort_flag says.
   void out_raw(std::string_view text);
   // Writes one character and keeps the line state and the screen pause.
@@ -136,6 +146,14 @@ struct ConsoleState {
   // a character like any other. Returns how many characters it took.
   size_t keep_line_state(const char* text, size_t length, bool codes_end_run, bool& pause);
   void pause_for_screen();
+  // The line state for `count` characters added to the line, written with
+  // `attr` in force; `length` is the line length being kept.
+  void append_to_line(const char* from, size_t count, uint8_t attr, unsigned& length);
+  // The line state and attribute as the bytes of `r` leave them.
+  void follow_rendering(const FixedText::Rendering& r, unsigned& length);
+  // out_message piece by piece.
+  void out_message_in_turn(std::span<const FixedText* const> fixed,
+                           std::span<const std::string_view> fills);
 };
 
 // The program's console.
@@ -157,6 +175,8 @@ void out_str(const char* text);
 void out_fixed(const FixedText& text);
 // The same, in one step for a text of plain characters and closing backspaces.
 void out_plain(std::string_view text);
+// Fixed texts with changing texts between them, as ConsoleState::out_message.
+void out_message(std::span<const FixedText* const> fixed, std::span<const std::string_view> fills);
 // The same over a counted text, which may hold NUL bytes.
 void out_text(std::string_view text);
 // Writes straight to the console's stream, with no Ctrl-A codes and no line

@@ -600,6 +600,77 @@ TEST_F(ConsoleTest, FixedTextIsOneWrite) {
   EXPECT_EQ(console.line_count, 0);
 }
 
+// A message of fixed texts and fills leaves what its full translation leaves,
+// whole state included, from every start state: the same text twice (its
+// second rendering from another attribute), fills that only add to the line,
+// fills holding a code, a line feed or a backspace, a fill longer than the
+// message's one copy holds, and a fixed text that is always translated in
+// full.
+TEST_F(ConsoleTest, MessageLeavesWhatTheFullTranslationLeaves) {
+  FixedText colour_text(
+      "\x01h\x01"
+      "cname: ");
+  FixedText back("\b\b");
+  FixedText lines("\n\x01n\x01rend\n");
+  FixedText pause("wait\x01pon");
+  const std::string long_fill(600, 'q');
+  struct Case {
+    std::vector<const FixedText*> fixed;
+    std::vector<std::string_view> fills;
+  } cases[] = {
+      {{&colour_text}, {}},
+      {{&colour_text, &back}, {"1234"}},
+      {{&colour_text, &lines, &colour_text}, {"Ann", "Bob"}},
+      {{&colour_text, &colour_text}, {"x\x01ry"}},
+      {{&lines, &back}, {"a\nb"}},
+      {{&lines, &back}, {"ab\bc"}},
+      {{&colour_text, &lines}, {long_fill}},
+      {{&lines, &pause, &lines}, {"1", "2"}},
+      {{&back, &back}, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fixed " << c.fixed.size() << " first fill \""
+                                    << (c.fills.empty() ? "" : c.fills[0].substr(0, 8)) << '"');
+    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
+      fixed_text_check::Outcome full =
+          fixed_text_check::write_message_from(start, c.fixed, c.fills, false);
+      fixed_text_check::Outcome fast =
+          fixed_text_check::write_message_from(start, c.fixed, c.fills, true);
+      ASSERT_EQ(fast, full) << start;
+    }
+  }
+}
+
+// A message of plain fills is one write to the sink.
+TEST_F(ConsoleTest, MessageIsOneWrite) {
+  struct CountingSink : host::ByteSink {
+    void write(const char* data, size_t length) override {
+      ++writes;
+      text.append(data, length);
+    }
+    void flush() override {}
+    int writes = 0;
+    std::string text;
+  } counting;
+  console.sink = &counting;
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  session.screen_rows = 24;
+  console.current_attr = 7;
+  FixedText head(
+      "\n\x01h\x01wUser #\x01"
+      "b");
+  FixedText tail(" \x01r!");
+  const FixedText* const fixed[] = {&head, &tail};
+  const std::string_view fills[] = {"42"};
+  out_message(fixed, fills);
+  EXPECT_EQ(counting.writes, 1);
+  EXPECT_EQ(counting.text, "\n\x1b[1mUser #\x1b[34m42 \x1b[31m!");
+  EXPECT_EQ(console.current_attr, 0x0C);
+  EXPECT_EQ(console.line_count, 1);
+  EXPECT_EQ(std::string(console.line_text, console.line_length),
+            "\x1b[1mUser #\x1b[34m42 \x1b[31m!");
+}
+
 // A formatted text longer than the 1024-character buffer is cut to 1023
 // characters, never written past the buffer.
 TEST_F(ConsoleTest, PrintfCutsAtItsBuffer) {

@@ -99,15 +99,14 @@ class ProgressText {
 };
 
 // "\n^Ah^AwUser #^Ab%lu ^Ar%s ^Aw\nSkipped with Security Level^Ay %d ^Aw\n\nContinuing #^Ab",
-// its fixed pieces as fixed texts.
+// one message of its fixed pieces and the three values.
 void print_skipped(uint32_t user_number, std::string_view name, int16_t level) {
-  out_fixed(SKIPPED_HEAD);
-  out_plain(MessageText().number(user_number).view());
-  out_fixed(SKIPPED_BEFORE_NAME);
-  out_plain(name);
-  out_fixed(SKIPPED_BEFORE_LEVEL);
-  out_plain(MessageText().number(level).view());
-  out_fixed(SKIPPED_TAIL);
+  static const FixedText* const FRAME[] = {&SKIPPED_HEAD, &SKIPPED_BEFORE_NAME,
+                                           &SKIPPED_BEFORE_LEVEL, &SKIPPED_TAIL};
+  MessageText number, level_text;
+  const std::string_view values[] = {number.number(user_number).view(), name,
+                                     level_text.number(level).view()};
+  out_message(FRAME, values);
 }
 
 }  // namespace

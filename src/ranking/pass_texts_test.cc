@@ -76,4 +76,44 @@ TEST_F(PassTextsTest, TheScansMessagesInTurnAsTheFullTranslation) {
   for (const std::vector<Piece>& pieces : cases) expect_same_everywhere(pieces);
 }
 
+// The skip reports as the scan writes them, each as one out_message, leave
+// what their full translation leaves: reports with plain names, names holding a code, a control
+// character or a backspace, empty names, and, over several users in turn, the renderings left by
+// the message before.
+TEST_F(PassTextsTest, TheScansMessagesAsOneCallAsTheFullTranslation) {
+  const std::vector<const FixedText*> skipped = {&SKIPPED_HEAD, &SKIPPED_BEFORE_NAME,
+                                                 &SKIPPED_BEFORE_LEVEL, &SKIPPED_TAIL};
+  struct Message {
+    const std::vector<const FixedText*>* fixed;
+    std::vector<std::string_view> fills;
+  };
+  const std::vector<Message> sequences[] = {
+      {{&skipped, {"7", "Dark Rider", "99"}}},
+      {{&skipped, {"4294967295", "ABCDEFGHIJKLMNOPQRSTUVWXY", "-32768"}}},
+      {{&skipped, {"8", "", "-5"}}},
+      {{&skipped, {"9", "Dark\x01gRider", "90"}}},
+      {{&skipped, {"9", "Tab\tand\bback", "90"}}},
+      {{&skipped, {"9", "two\nlines", "90"}}},
+      {{&skipped, {"12", "Ann", "99"}}, {&skipped, {"13", "Bob", "99"}}},
+  };
+  for (const std::vector<Message>& sequence : sequences) {
+    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
+      // Each message of the sequence from where the one before left the
+      // console, both ways.
+      fixed_text_check::Start from[2] = {start, start};
+      for (const Message& m : sequence) {
+        fixed_text_check::Outcome out[2];
+        for (int fast = 0; fast < 2; ++fast) {
+          out[fast] = fixed_text_check::write_message_from(from[fast], *m.fixed, m.fills, fast);
+          from[fast].attr = out[fast].attr;
+          from[fast].line_count = out[fast].line_count;
+          from[fast].line_length = out[fast].line_length;
+          from[fast].aborted = out[fast].abort_flag != 0;
+        }
+        ASSERT_EQ(out[1], out[0]) << start << " fill " << m.fills[0];
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -114,9 +114,24 @@ TEST(UserTabRecord, SplitsOnEveryTabUpToTheFirstNul) {
   }
 }
 
+// The record split one byte at a time: what the block-wise split must give.
+std::vector<std::string> split_bytewise(const std::string& record) {
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < USER_TAB_LINE_END && record[i] != '\0'; ++i) {
+    if (record[i] == '\t') {
+      fields.emplace_back();
+    } else {
+      fields.back() += record[i];
+    }
+  }
+  fields.resize(USER_TAB_FIELDS_READ);
+  return fields;
+}
+
 // A scan splits only the fields it reads and stops after the last: each
-// of them is what the whole split gives, on records of random fields with
-// NULs, bytes above 7Fh and records with no LF place TAB.
+// of them is what a byte-at-a-time split gives, as is every field of the
+// whole split, on records of random fields with NULs, bytes above 7Fh, runs
+// of TABs across the 64-byte blocks, and records with no LF place TAB.
 TEST(UserTabRecord, WantedFieldsAreThoseOfTheWholeSplit) {
   std::mt19937 random(3);
   auto pick = [&random](size_t n) {
@@ -125,7 +140,8 @@ TEST(UserTabRecord, WantedFieldsAreThoseOfTheWholeSplit) {
   static const char ALPHABET[] = "0123456789 az\x81\xFF\t\t\t";
   for (int round = 0; round < 5000; ++round) {
     std::string record;
-    size_t tabs_wide = pick(4) == 0 ? 60 : 3;
+    static const size_t TAB_RARITY[] = {60, 3, 3, 1};  // 1: every TAB kept, runs of them
+    size_t tabs_wide = TAB_RARITY[pick(4)];
     while (record.size() < USER_TAB_LINE_END) {
       char c = ALPHABET[pick(sizeof ALPHABET - 1)];
       if (c == '\t' && pick(tabs_wide) != 0) c = 'x';
@@ -139,9 +155,11 @@ TEST(UserTabRecord, WantedFieldsAreThoseOfTheWholeSplit) {
     for (int n = static_cast<int>(pick(6)); n > 0; --n) wanted |= user_tab_field_bit(pick(57));
     UserTabFields some;
     split_user_tab_record(record.data(), some, wanted);
+    std::vector<std::string> expected = split_bytewise(record);
     for (size_t f = 0; f < USER_TAB_FIELDS_READ; ++f) {
+      ASSERT_EQ(whole.field[f], expected[f]) << "field " << f << " round " << round;
       if (wanted >> f & 1) {
-        ASSERT_EQ(some.field[f], whole.field[f]) << "field " << f << " round " << round;
+        ASSERT_EQ(some.field[f], expected[f]) << "field " << f << " round " << round;
       }
     }
   }

@@ -86,11 +86,9 @@ inline std::vector<size_t>* pause_log = nullptr;
 inline host::StringSink* pause_sink = nullptr;
 inline bool pause_sets_abort = false;
 
-// Writes `pieces` in turn from `start` on the program's console, through
-// `sink`; with out_fixed and out_plain when `fast`, with out_text otherwise.
-inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, bool fast) {
-  host::StringSink sink;
-  std::vector<size_t> pauses;
+// Sets the program's console to `start`, writing to `sink` and logging its
+// pauses in `pauses`.
+inline void set_console(const Start& start, host::StringSink& sink, std::vector<size_t>& pauses) {
   pause_log = &pauses;
   pause_sink = &sink;
   pause_sets_abort = start.pause_aborts;
@@ -110,6 +108,30 @@ inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, 
   // A pattern, so that a byte written to the wrong place shows.
   for (size_t i = 0; i < LINE_TEXT_SIZE; ++i)
     console.line_text[i] = static_cast<char>('A' + i % 26);
+}
+
+// What was written and the whole console state; the console writes to
+// standard output again.
+inline Outcome take_outcome(const host::StringSink& sink, const std::vector<size_t>& pauses) {
+  Outcome o{sink.text,
+            pauses,
+            console.current_attr,
+            console.line_count,
+            console.line_start_attr,
+            console.line_length,
+            std::string(console.line_text, LINE_TEXT_SIZE),
+            static_cast<int>(console.abort_flag)};
+  console.sink = nullptr;
+  console.pause_hook = nullptr;
+  return o;
+}
+
+// Writes `pieces` in turn from `start` on the program's console, through
+// `sink`; with out_fixed and out_plain when `fast`, with out_text otherwise.
+inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, bool fast) {
+  host::StringSink sink;
+  std::vector<size_t> pauses;
+  set_console(start, sink, pauses);
   for (const Piece& piece : pieces) {
     if (piece.fixed == nullptr) {
       if (fast) {
@@ -123,17 +145,25 @@ inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, 
       out_text(piece.fixed->text());
     }
   }
-  Outcome o{sink.text,
-            pauses,
-            console.current_attr,
-            console.line_count,
-            console.line_start_attr,
-            console.line_length,
-            std::string(console.line_text, LINE_TEXT_SIZE),
-            static_cast<int>(console.abort_flag)};
-  console.sink = nullptr;
-  console.pause_hook = nullptr;
-  return o;
+  return take_outcome(sink, pauses);
+}
+
+// A message of fixed texts and fills between them (one fewer) from `start`:
+// with out_message when `fast`, every piece with out_text in turn otherwise.
+inline Outcome write_message_from(const Start& start, const std::vector<const FixedText*>& fixed,
+                                  const std::vector<std::string_view>& fills, bool fast) {
+  host::StringSink sink;
+  std::vector<size_t> pauses;
+  set_console(start, sink, pauses);
+  if (fast) {
+    out_message(fixed, fills);
+  } else {
+    for (size_t i = 0; i < fixed.size(); ++i) {
+      out_text(fixed[i]->text());
+      if (i < fills.size()) out_text(fills[i]);
+    }
+  }
+  return take_outcome(sink, pauses);
 }
 
 }  // namespace fixed_text_check
