@@ -341,13 +341,11 @@ void ConsoleState::apply_ctrl_a(char code) {
   }
 }
 
-const FixedText::Rendering& FixedText::rendering(uint8_t start_attr, uint8_t term_flags) const {
-  // A scan writes each text from one attribute nearly always: the last
-  // rendering used is looked at first.
+const FixedText::Rendering& FixedText::find_rendering(uint8_t start_attr,
+                                                      uint8_t term_flags) const {
   auto matches = [&](const Rendering& r) {
     return r.start_attr == start_attr && r.term_flags == term_flags;
   };
-  if (last_ < renderings_.size() && matches(renderings_[last_])) return renderings_[last_];
   for (size_t i = 0; i < renderings_.size(); ++i) {
     if (matches(renderings_[i])) {
       last_ = i;
@@ -484,9 +482,12 @@ void ConsoleState::out_counter(const FixedText& lead, std::string_view text, siz
     return;
   }
   host::ByteSink& sink = output();
-  // A colour code for the colour in force writes nothing: the usual case.
+  unsigned length = line_length;
+  // A colour code for the colour in force writes nothing and leaves the line
+  // as it is: the usual case.
   if (r.bytes.empty()) {
     sink.write(text.data(), text.size());
+    current_attr = r.end_attr;
   } else {
     char bytes[64];
     if (r.bytes.size() + text.size() <= sizeof bytes) {
@@ -497,9 +498,8 @@ void ConsoleState::out_counter(const FixedText& lead, std::string_view text, siz
       sink.write(r.bytes.data(), r.bytes.size());
       sink.write(text.data(), text.size());
     }
+    follow_rendering(r, length);
   }
-  unsigned length = line_length;
-  follow_rendering(r, length);
   append_to_line(text.data(), digits, current_attr, length);
   const size_t back = text.size() - digits;
   line_length = static_cast<uint16_t>(length > back ? length - back : 0);

@@ -57,7 +57,16 @@ class FixedText {
   // At most this many renderings are kept; past it they are made anew.
   static constexpr size_t RENDERINGS_KEPT = 8;
 
-  const Rendering& rendering(uint8_t start_attr, uint8_t term_flags) const;
+  // A scan writes each text from one attribute nearly always: the last
+  // rendering used is looked at first, here, and the others out of line.
+  const Rendering& rendering(uint8_t start_attr, uint8_t term_flags) const {
+    if (last_ < renderings_.size()) {
+      const Rendering& r = renderings_[last_];
+      if (r.start_attr == start_attr && r.term_flags == term_flags) return r;
+    }
+    return find_rendering(start_attr, term_flags);
+  }
+  const Rendering& find_rendering(uint8_t start_attr, uint8_t term_flags) const;
   Rendering render(uint8_t start_attr, uint8_t term_flags) const;
 
   std::string_view text_;
