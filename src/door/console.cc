@@ -4,7 +4,9 @@
 // controls here, and the converter runs a console of its own.
 #include "door/console.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -339,13 +341,11 @@ void ConsoleState::apply_ctrl_a(char code) {
   }
 }
 
-const FixedText::Rendering& FixedText::rendering(uint8_t start_attr, uint8_t term_flags) const {
-  // A scan writes each text from one attribute nearly always: the last
-  // rendering used is looked at first.
+const FixedText::Rendering& FixedText::find_rendering(uint8_t start_attr,
+                                                      uint8_t term_flags) const {
   auto matches = [&](const Rendering& r) {
     return r.start_attr == start_attr && r.term_flags == term_flags;
   };
-  if (last_ < renderings_.size() && matches(renderings_[last_])) return renderings_[last_];
   for (size_t i = 0; i < renderings_.size(); ++i) {
     if (matches(renderings_[i])) {
       last_ = i;
@@ -465,6 +465,46 @@ void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& len
   current_attr = r.end_attr;
 }
 
+void ConsoleState::out_counter(const FixedText& lead, std::string_view text, size_t digits) {
+  assert(digits <= text.size());
+  assert(std::none_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(digits),
+                      [](char c) { return is_control[static_cast<unsigned char>(c)]; }));
+  assert(std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+                     [](char c) { return c == '\b'; }));
+  if (abort_flag) return;
+  const FixedText::Rendering& r = lead.rendering(current_attr, term_flags());
+  // The digits and backspaces hold no line feed: only the lead's line feeds,
+  // or a screen full already, can bring a pause.
+  const uint8_t rows = screen_rows();
+  if (!r.renderable || (rows >= 2 && unsigned{line_count} + r.line_feeds >= rows - 1u)) {
+    out_fixed(lead);
+    out_plain(text);
+    return;
+  }
+  host::ByteSink& sink = output();
+  unsigned length = line_length;
+  // A colour code for the colour in force writes nothing and leaves the line
+  // as it is: the usual case.
+  if (r.bytes.empty()) {
+    sink.write(text.data(), text.size());
+    current_attr = r.end_attr;
+  } else {
+    char bytes[64];
+    if (r.bytes.size() + text.size() <= sizeof bytes) {
+      std::memcpy(bytes, r.bytes.data(), r.bytes.size());
+      std::memcpy(bytes + r.bytes.size(), text.data(), text.size());
+      sink.write(bytes, r.bytes.size() + text.size());
+    } else {
+      sink.write(r.bytes.data(), r.bytes.size());
+      sink.write(text.data(), text.size());
+    }
+    follow_rendering(r, length);
+  }
+  append_to_line(text.data(), digits, current_attr, length);
+  const size_t back = text.size() - digits;
+  line_length = static_cast<uint16_t>(length > back ? length - back : 0);
+}
+
 namespace {
 
 // The most that out_message copies in one piece: the analysis pass's
@@ -577,6 +617,10 @@ void out_str(const char* text) { console.out_text(std::string_view(text)); }
 void out_fixed(const FixedText& text) { console.out_fixed(text); }
 
 void out_plain(std::string_view text) { console.out_plain(text); }
+
+void out_counter(const FixedText& lead, std::string_view text, size_t digits) {
+  console.out_counter(lead, text, digits);
+}
 
 void out_message(std::span<const FixedText* const> fixed, std::span<const std::string_view> fills) {
   console.out_message(fixed, fills);

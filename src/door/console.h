@@ -57,7 +57,16 @@ class FixedText {
   // At most this many renderings are kept; past it they are made anew.
   static constexpr size_t RENDERINGS_KEPT = 8;
 
-  const Rendering& rendering(uint8_t start_attr, uint8_t term_flags) const;
+  // A scan writes each text from one attribute nearly always: the last
+  // rendering used is looked at first, here, and the others out of line.
+  const Rendering& rendering(uint8_t start_attr, uint8_t term_flags) const {
+    if (last_ < renderings_.size()) {
+      const Rendering& r = renderings_[last_];
+      if (r.start_attr == start_attr && r.term_flags == term_flags) return r;
+    }
+    return find_rendering(start_attr, term_flags);
+  }
+  const Rendering& find_rendering(uint8_t start_attr, uint8_t term_flags) const;
   Rendering render(uint8_t start_attr, uint8_t term_flags) const;
 
   std::string_view text_;
@@ -104,6 +113,13 @@ struct ConsoleState {
   // no control character but backspaces after all its other characters
   // (a number and the backspaces back over it); in full otherwise.
   void out_plain(std::string_view text);
+  // A counter written in place: `lead` as out_fixed writes it, then `text`
+  // as out_plain writes it, the whole console state left as they leave it.
+  // `text` is `digits` characters with no code and no control character,
+  // then backspaces only (the number and the backspaces back over it); the
+  // caller keeps to that, and it is not looked at byte by byte. One copy
+  // unless a screen pause could come within it.
+  void out_counter(const FixedText& lead, std::string_view text, size_t digits);
   // A message of fixed texts with a text that changes from call to call
   // between each two (a number, a name): fixed[0], fills[0], fixed[1], ...,
   // fixed[n], written as out_fixed and out_plain would write them in turn,
@@ -175,6 +191,9 @@ void out_str(const char* text);
 void out_fixed(const FixedText& text);
 // The same, in one step for a text of plain characters and closing backspaces.
 void out_plain(std::string_view text);
+// A fixed text and a number with the backspaces over it, as
+// ConsoleState::out_counter.
+void out_counter(const FixedText& lead, std::string_view text, size_t digits);
 // Fixed texts with changing texts between them, as ConsoleState::out_message.
 void out_message(std::span<const FixedText* const> fixed, std::span<const std::string_view> fills);
 // The same over a counted text, which may hold NUL bytes.

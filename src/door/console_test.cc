@@ -567,6 +567,75 @@ TEST_F(ConsoleTest, PlainTextLeavesWhatTheFullTranslationLeaves) {
   }
 }
 
+// A counter written in place leaves what its full translation leaves, whole
+// state included, from every start state: leads that write nothing once
+// their colour is in force, that write bytes, that hold line feeds or a
+// pause; numbers with and without backspaces, no digits at all, and a
+// number longer than a line that the copy holds in one piece. Each counter
+// comes twice, and after a text that changes the colour.
+TEST_F(ConsoleTest, CounterLeavesWhatTheFullTranslationLeaves) {
+  FixedText colour(
+      "\x01"
+      "b");
+  FixedText coded_text("\x01h#\x01r");
+  FixedText lines(
+      "\n\x01n\n#\x01"
+      "b");
+  FixedText pause("\x01p");
+  FixedText empty("");
+  FixedText other_colour("\x01g\x01i");
+  const std::string long_number = std::string(600, '9') + "\b\b\b";
+  const FixedText* leads[] = {&colour, &coded_text, &lines, &pause, &empty};
+  const std::string_view numbers[] = {
+      "   7\b\b\b\b", "1234567\b\b\b\b", "4294967295\b\b\b\b", "12", "\b\b\b\b", long_number,
+  };
+  for (const FixedText* lead : leads) {
+    for (std::string_view number : numbers) {
+      SCOPED_TRACE(testing::Message()
+                   << "lead \"" << lead->text() << "\" number \"" << number.substr(0, 12) << '"');
+      const std::vector<fixed_text_check::Piece> pieces = {
+          {lead, number}, {lead, number}, {&other_colour, {}}, {lead, number}};
+      for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
+        fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
+        fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
+        ASSERT_EQ(fast, full) << start;
+      }
+    }
+  }
+}
+
+// A counter is one write to the sink, its colour code in it when the colour
+// changes and left out when it is in force.
+TEST_F(ConsoleTest, CounterIsOneWrite) {
+  struct CountingSink : host::ByteSink {
+    void write(const char* data, size_t length) override {
+      ++writes;
+      text.append(data, length);
+    }
+    void flush() override {}
+    int writes = 0;
+    std::string text;
+  } counting;
+  console.sink = &counting;
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  session.screen_rows = 24;
+  console.current_attr = 0x0E;
+  FixedText colour(
+      "\x01"
+      "b");
+  out_counter(colour, "  12\b\b\b\b", 4);
+  EXPECT_EQ(counting.writes, 1);
+  EXPECT_EQ(counting.text, "\x1b[34m  12\b\b\b\b");
+  EXPECT_EQ(console.current_attr, 0x09);
+  counting.writes = 0;
+  counting.text.clear();
+  out_counter(colour, "  13\b\b\b\b", 4);
+  EXPECT_EQ(counting.writes, 1);
+  EXPECT_EQ(counting.text, "  13\b\b\b\b");
+  // The colour code's five bytes stay on the line; the digits are taken back.
+  EXPECT_EQ(console.line_length, 5);
+}
+
 // Written as one copy: a single write to the sink, where the full translation
 // makes one for each code and each run between codes.
 TEST_F(ConsoleTest, FixedTextIsOneWrite) {

@@ -53,8 +53,8 @@ class MessageText {
 };
 
 // "^Ab%4lu\b\b\b\b" for each record: the colour code as a fixed text (it
-// writes nothing once the colour is in force), then the digits and the
-// backspaces as one plain text. The numbers come one by one, so the text of
+// writes nothing once the colour is in force) and the digits and the
+// backspaces after it, in one call. The numbers come one by one, so the text of
 // the last one is counted up in place rather than formatted anew.
 class ProgressText {
  public:
@@ -67,8 +67,7 @@ class ProgressText {
       std::memcpy(digits_ + first_, text.data(), text.size());
     }
     shown_ = user_number;
-    out_fixed(PROGRESS_COLOUR);
-    out_plain({digits_ + first_, sizeof digits_ - first_});
+    out_counter(PROGRESS_COLOUR, {digits_ + first_, sizeof digits_ - first_}, DIGITS - first_);
   }
 
  private:

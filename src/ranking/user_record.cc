@@ -11,6 +11,12 @@ namespace {
 // host's byte order.
 uint64_t word_at(const char* p) {
   uint64_t word = 0;
+  // On a little-endian host that is one load: the compiler does not merge
+  // the byte-by-byte form, which costs some twenty instructions a word.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
   for (int i = 0; i < 8; ++i) word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
   return word;
 }

@@ -35,7 +35,9 @@ inline std::ostream& operator<<(std::ostream& os, const Start& s) {
 }
 
 // One piece of a sequence: a fixed text, or (when `fixed` is null) a text
-// that changes from call to call, written with out_plain the fast way.
+// that changes from call to call, written with out_plain the fast way, or
+// (when both are given) a counter: the fixed text and then a number with
+// the backspaces over it, written with out_counter the fast way.
 struct Piece {
   const FixedText* fixed;
   std::string_view plain;
@@ -127,13 +129,23 @@ inline Outcome take_outcome(const host::StringSink& sink, const std::vector<size
 }
 
 // Writes `pieces` in turn from `start` on the program's console, through
-// `sink`; with out_fixed and out_plain when `fast`, with out_text otherwise.
+// `sink`; with out_fixed, out_plain and out_counter when `fast`, with
+// out_text otherwise.
 inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, bool fast) {
   host::StringSink sink;
   std::vector<size_t> pauses;
   set_console(start, sink, pauses);
   for (const Piece& piece : pieces) {
-    if (piece.fixed == nullptr) {
+    if (piece.fixed != nullptr && !piece.plain.empty()) {
+      if (fast) {
+        const size_t digits = piece.plain.find('\b');
+        out_counter(*piece.fixed, piece.plain,
+                    digits == std::string_view::npos ? piece.plain.size() : digits);
+      } else {
+        out_text(piece.fixed->text());
+        out_text(piece.plain);
+      }
+    } else if (piece.fixed == nullptr) {
       if (fast) {
         out_plain(piece.plain);
       } else {
