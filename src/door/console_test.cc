@@ -604,18 +604,21 @@ TEST_F(ConsoleTest, CounterLeavesWhatTheFullTranslationLeaves) {
   }
 }
 
+// A sink that counts the writes it is given and keeps their bytes.
+struct CountingSink : host::ByteSink {
+  void write(const char* data, size_t length) override {
+    ++writes;
+    text.append(data, length);
+  }
+  void flush() override {}
+  int writes = 0;
+  std::string text;
+};
+
 // A counter is one write to the sink, its colour code in it when the colour
 // changes and left out when it is in force.
 TEST_F(ConsoleTest, CounterIsOneWrite) {
-  struct CountingSink : host::ByteSink {
-    void write(const char* data, size_t length) override {
-      ++writes;
-      text.append(data, length);
-    }
-    void flush() override {}
-    int writes = 0;
-    std::string text;
-  } counting;
+  CountingSink counting;
   console.sink = &counting;
   session.term_flags = TERM_ANSI | TERM_COLOR;
   session.screen_rows = 24;
@@ -639,15 +642,7 @@ TEST_F(ConsoleTest, CounterIsOneWrite) {
 // Written as one copy: a single write to the sink, where the full translation
 // makes one for each code and each run between codes.
 TEST_F(ConsoleTest, FixedTextIsOneWrite) {
-  struct CountingSink : host::ByteSink {
-    void write(const char* data, size_t length) override {
-      ++writes;
-      text.append(data, length);
-    }
-    void flush() override {}
-    int writes = 0;
-    std::string text;
-  } counting;
+  CountingSink counting;
   console.sink = &counting;
   session.screen_rows = 24;
   FixedText fixed(
@@ -712,15 +707,7 @@ TEST_F(ConsoleTest, MessageLeavesWhatTheFullTranslationLeaves) {
 
 // A message of plain fills is one write to the sink.
 TEST_F(ConsoleTest, MessageIsOneWrite) {
-  struct CountingSink : host::ByteSink {
-    void write(const char* data, size_t length) override {
-      ++writes;
-      text.append(data, length);
-    }
-    void flush() override {}
-    int writes = 0;
-    std::string text;
-  } counting;
+  CountingSink counting;
   console.sink = &counting;
   session.term_flags = TERM_ANSI | TERM_COLOR;
   session.screen_rows = 24;
