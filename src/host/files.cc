@@ -200,11 +200,16 @@ int open_for_reading(const std::string& path) {
   return fd;
 }
 
-long read_fd(int fd, void* buffer, size_t length) {
+namespace {
+
+// Reads until `length` bytes, the end of the file or an error; `read_some`
+// reads from the position `done` bytes on.
+template <typename ReadSome>
+long read_whole(void* buffer, size_t length, ReadSome read_some) {
   char* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < length) {
-    ssize_t n = ::read(fd, out + done, length - done);
+    ssize_t n = read_some(out + done, length - done, done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<long>(done) : -1;
@@ -213,6 +218,19 @@ long read_fd(int fd, void* buffer, size_t length) {
     done += static_cast<size_t>(n);
   }
   return static_cast<long>(done);
+}
+
+}  // namespace
+
+long read_fd(int fd, void* buffer, size_t length) {
+  return read_whole(buffer, length,
+                    [fd](char* to, size_t count, size_t) { return ::read(fd, to, count); });
+}
+
+long read_at(int fd, void* buffer, size_t length, int64_t offset) {
+  return read_whole(buffer, length, [fd, offset](char* to, size_t count, size_t done) {
+    return ::pread(fd, to, count, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+  });
 }
 
 long write_fd(int fd, const void* buffer, size_t length) {
@@ -257,22 +275,29 @@ bool sync_and_close_fd(int fd) {
   return ok;
 }
 
-bool lock_record(int fd, int64_t offset, int64_t length) {
+namespace {
+
+bool set_record_lock(int fd, short type, int64_t offset, int64_t length) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = offset;
   lock.l_len = length;
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+}  // namespace
+
+bool lock_record(int fd, int64_t offset, int64_t length) {
+  return set_record_lock(fd, F_WRLCK, offset, length);
+}
+
+bool lock_record_shared(int fd, int64_t offset, int64_t length) {
+  return set_record_lock(fd, F_RDLCK, offset, length);
+}
+
 void unlock_record(int fd, int64_t offset, int64_t length) {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = offset;
-  lock.l_len = length;
-  ::fcntl(fd, F_OFD_SETLK, &lock);
+  set_record_lock(fd, F_UNLCK, offset, length);
 }
 
 bool is_plain_file(const std::string& path) {

@@ -48,6 +48,8 @@ int open_for_reading(const std::string& path);
 // Low-level I/O; results as read(2)/write(2), retried on EINTR, writes whole
 // unless the device refuses.
 long read_fd(int fd, void* buffer, size_t length);
+// The same at `offset`, without moving the position that read_fd goes on from.
+long read_at(int fd, void* buffer, size_t length, int64_t offset);
 long write_fd(int fd, const void* buffer, size_t length);
 bool seek_fd(int fd, int64_t offset);
 int64_t fd_size(int fd);
@@ -60,6 +62,8 @@ bool sync_fd(int fd);
 
 // A write lock on bytes [offset, offset + length), refused at once when held.
 bool lock_record(int fd, int64_t offset, int64_t length);
+// The same as a shared (read) lock, which other readers may hold at once.
+bool lock_record_shared(int fd, int64_t offset, int64_t length);
 void unlock_record(int fd, int64_t offset, int64_t length);
 
 // True when the path names a regular file (not a directory).

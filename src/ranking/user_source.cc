@@ -1,6 +1,6 @@
 #include "ranking/user_source.h"
 
-#include "host/shared_range.h"
+#include "host/files.h"
 
 UserSource::UserSource(int fd, const RankCategoryInfo* category)
     : UserSource(fd, category != nullptr ? std::span<const RankCategoryInfo* const>(&category, 1)

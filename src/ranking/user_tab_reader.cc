@@ -29,7 +29,7 @@ bool UserTabReader::read_again() {
     return false;
   }
   long got = host::read_at(fd_, reread_, sizeof reread_, offset);
-  host::unlock_range(fd_, offset, USER_TAB_RECORD_LENGTH);
+  host::unlock_record(fd_, offset, USER_TAB_RECORD_LENGTH);
   return got == static_cast<long>(sizeof reread_);
 }
 
