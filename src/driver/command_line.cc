@@ -80,17 +80,16 @@ int16_t level_value(const char* text) {
 }
 
 void apply_option_letter(char letter) {
-  const char upper =
-      (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char upper_letter = upper(letter);
   for (uint8_t c = CATEGORY_POSTERS; c <= CATEGORY_MINUTES; ++c) {
-    if (CATEGORIES[c - 1].letter != upper) continue;
+    if (CATEGORIES[c - 1].letter != upper_letter) continue;
     run.category = c;
     load_titles();
     take_title(c);
     run.unit_word = CATEGORIES[c - 1].unit_word;
     return;
   }
-  switch (upper) {
+  switch (upper_letter) {
     case 'R':
       choose_random_category();
       load_titles();
