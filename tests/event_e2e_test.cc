@@ -179,6 +179,19 @@ TEST_F(EventE2e, HtmlAndMonoWriteThePageAndTheMonoFileBesideEachBulletin) {
   EXPECT_FALSE(e2e::file_exists(board.path("text/only.MON")));
 }
 
+// The converter reads an argument that begins with two dashes as an
+// option: such an OUTBASE still gets every rendition.
+TEST_F(EventE2e, AnOutbaseThatLooksLikeAnOptionGetsItsRenditions) {
+  e2e::RunResult r = run({"--html", "--mono", "USER.DAT", "89", "P=--html"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "posters: --html.ASC --html.ANS --html.HTM --html.MON\n");
+  const std::string asc = board.path("work/--html.ASC");
+  EXPECT_EQ(board.read("work/--html.ASC"), kPosters);
+  EXPECT_EQ(board.read("work/--html.ANS"), rendition({}, asc));
+  EXPECT_EQ(board.read("work/--html.HTM"), rendition({"--html"}, asc));
+  EXPECT_EQ(board.read("work/--html.MON"), rendition({"--mono"}, asc));
+}
+
 TEST_F(EventE2e, HelpAndVersionExitWithZero) {
   e2e::RunResult help = run({"--help"});
   EXPECT_EQ(help.exit_code, 0);

@@ -107,13 +107,19 @@ std::string converter_file_argument(const std::string& path) {
 // with no shell between, so that no character of outfile can change what runs.
 void convert_bulletin() {
   if (console.sink) console.sink->flush();
-  const std::vector<std::string> converter_command = {
-      converter_file_argument(run.bulletin_path), converter_file_argument(run.outfile + ".ANS")};
-  host::run_program("msg2ans", converter_command);
+  run_converter({}, run.bulletin_path, run.outfile + ".ANS");
   out_printf("\nConverting %s.asc to\n           %s.ans", run.outfile.c_str(), run.outfile.c_str());
 }
 
 }  // namespace
+
+int run_converter(const std::vector<std::string>& options, const std::string& in,
+                  const std::string& out) {
+  std::vector<std::string> args = options;
+  args.push_back(converter_file_argument(in));
+  args.push_back(converter_file_argument(out));
+  return host::run_program("msg2ans", args);
+}
 
 BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text) {
   bool opened = false, written = false;

@@ -3,6 +3,7 @@
 #define VOSTREL_BULLETIN_BULLETIN_WRITER_H_
 
 #include <string>
+#include <vector>
 
 enum class BulletinFileResult { kWritten, kNotOpened, kNotWritten };
 
@@ -11,6 +12,12 @@ enum class BulletinFileResult { kWritten, kNotOpened, kNotWritten };
 // deny-all share meanwhile. On failure the old file is as it was (in place,
 // a failed write can leave it short), and errno tells why.
 BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text);
+
+// Runs msg2ans, found on PATH or beside the program, with `options`, then
+// `in` and `out`, as an argument vector (no shell), and waits for it: its
+// exit status, or below 0 when it could not be run or did not end normally.
+int run_converter(const std::vector<std::string>& options, const std::string& in,
+                  const std::string& out);
 
 // Writes the bulletin from the title values and the leader list, then has
 // msg2ans make outfile followed by ".ANS".

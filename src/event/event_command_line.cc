@@ -1,8 +1,9 @@
 #include "event/event_command_line.h"
 
-#include <cctype>
 #include <filesystem>
 
+#include "door/text_fields.h"
+#include "driver/command_line.h"
 #include "host/files.h"
 #include "settings/run_settings.h"
 
@@ -30,12 +31,6 @@ const char* const EVENT_USAGE =
 
 namespace {
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The highest level a user file holds; levels are kept in 16 bits.
 constexpr long SKIP_LEVEL_MAX = 32767;
 
@@ -57,7 +52,9 @@ bool decimal_level(const std::string& text, int16_t& level) {
 std::string bulletin_identity(const std::string& outbase) {
   std::string target = host::final_target(outbase + ".ASC");
   if (target.empty()) target = outbase + ".ASC";
-  return upper(std::filesystem::path(target).lexically_normal().string());
+  std::string identity = std::filesystem::path(target).lexically_normal().string();
+  for (char& c : identity) c = upper(c);
+  return identity;
 }
 
 bool take_bulletin(const std::string& arg, EventRequest& request, std::string& error) {
@@ -95,13 +92,17 @@ bool take_bulletin(const std::string& arg, EventRequest& request, std::string& e
 
 }  // namespace
 
+const char* event_category_word(uint8_t category) {
+  static constexpr const char* WORDS[] = {"posters", "downloaders", "uploaders",
+                                          "callers", "credits",     "minutes"};
+  return category >= CATEGORY_POSTERS && category <= CATEGORY_MINUTES ? WORDS[category - 1] : "";
+}
+
 uint8_t event_category(std::string_view name) {
-  static constexpr const char* LETTERS[] = {"P", "D", "U", "C", "$", "M"};
-  static constexpr const char* WORDS[] = {"POSTERS", "DOWNLOADERS", "UPLOADERS",
-                                          "CALLERS", "CREDITS",     "MINUTES"};
-  const std::string wanted = upper(name);
   for (uint8_t c = CATEGORY_POSTERS; c <= CATEGORY_MINUTES; ++c) {
-    if (wanted == LETTERS[c - 1] || wanted == WORDS[c - 1]) return c;
+    const char letter[] = {category_letter(c), '\0'};
+    if (equal_ignoring_case(name, letter) || equal_ignoring_case(name, event_category_word(c)))
+      return c;
   }
   return 0;
 }

@@ -28,6 +28,9 @@ struct EventRequest {
 // The category of a letter (P D U C $ M) or word (posters, downloaders,
 // uploaders, callers, credits, minutes), in any case; 0 for anything else.
 uint8_t event_category(std::string_view name);
+// The word of a category (posters to minutes), as its line on standard
+// output names it; empty for any other value.
+const char* event_category_word(uint8_t category);
 
 // Reads the arguments (not counting argv[0]). Returns false with a one-line
 // reason in `error` on a usage error: an unknown option, a missing user

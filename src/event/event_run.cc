@@ -42,23 +42,17 @@ std::string open_failure(int error) {
   return std::string("cannot open: ") + std::strerror(error);
 }
 
-const char* const CATEGORY_WORDS[] = {"posters", "downloaders", "uploaders",
-                                      "callers", "credits",     "minutes"};
-
 // One rendition of the written .ASC file by the converter, found as the
 // single run finds it. False, with the reason reported, when it is not made.
 bool convert(const std::vector<std::string>& options, const std::string& asc,
              const std::string& out) {
-  std::vector<std::string> args = options;
-  args.push_back(asc);
-  args.push_back(out);
   std::fflush(stdout);
   std::fflush(stderr);
   if (host::find_program("msg2ans").empty()) {
     report(out, "not made: msg2ans found neither on PATH nor beside vostrel-event");
     return false;
   }
-  int status = host::run_program("msg2ans", args);
+  int status = run_converter(options, asc, out);
   if (status == 0) return true;
   report(out, status < 0 ? "not made: msg2ans could not be run or did not end normally"
                          : "not made: msg2ans ended with " + std::to_string(status));
@@ -86,24 +80,21 @@ bool make_bulletin(const EventRequest& request, const BulletinRequest& bulletin,
                           "; any old bulletin is kept");
     return false;
   }
-  std::string line = std::string(CATEGORY_WORDS[bulletin.category - 1]) + ": " + asc;
+  std::string line = std::string(event_category_word(bulletin.category)) + ": " + asc;
+  const struct {
+    bool wanted;
+    const char* option;  // nullptr: the ANSI rendition
+    const char* extension;
+  } renditions[] = {
+      {true, nullptr, ".ANS"}, {request.html, "--html", ".HTM"}, {request.mono, "--mono", ".MON"}};
   bool made = true;
-  const std::string ans = bulletin.outbase + ".ANS";
-  if (convert({}, asc, ans))
-    line += " " + ans;
-  else
-    made = false;
-  if (request.html) {
-    const std::string htm = bulletin.outbase + ".HTM";
-    if (convert({"--html"}, asc, htm))
-      line += " " + htm;
-    else
-      made = false;
-  }
-  if (request.mono) {
-    const std::string mon = bulletin.outbase + ".MON";
-    if (convert({"--mono"}, asc, mon))
-      line += " " + mon;
+  for (const auto& rendition : renditions) {
+    if (!rendition.wanted) continue;
+    const std::string out = bulletin.outbase + rendition.extension;
+    std::vector<std::string> options;
+    if (rendition.option) options.push_back(rendition.option);
+    if (convert(options, asc, out))
+      line += " " + out;
     else
       made = false;
   }
