@@ -118,6 +118,33 @@ void vformat_into(char* buffer, const char* format, va_list args) {
   if (n < 0) buffer[0] = '\0';
 }
 
+// Copies `n` bytes with a few fixed-size moves instead of a call when they
+// are at most SMALL_COPY: what the scans write for every user is that short.
+constexpr size_t SMALL_COPY = 32;
+[[gnu::always_inline]] inline void copy_small(char* to, const char* from, size_t n) {
+  auto move_ends = [&](auto word) {
+    decltype(word) head, tail;
+    std::memcpy(&head, from, sizeof word);
+    std::memcpy(&tail, from + n - sizeof word, sizeof word);
+    std::memcpy(to, &head, sizeof word);
+    std::memcpy(to + n - sizeof word, &tail, sizeof word);
+  };
+  struct Sixteen {
+    uint64_t low, high;
+  };
+  if (n > SMALL_COPY) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    move_ends(Sixteen{});
+  } else if (n >= 8) {
+    move_ends(uint64_t{});
+  } else if (n >= 4) {
+    move_ends(uint32_t{});
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // The characters whose line state is more than a place in line_text; the
 // code byte ends a run of coded text.
 constexpr auto is_control = [] {
@@ -127,6 +154,18 @@ constexpr auto is_control = [] {
 }();
 
 }  // namespace
+
+// Defined here, before its callers, so that the usual case is inlined.
+[[gnu::always_inline]] inline void ConsoleState::append_to_line(const char* from, size_t count,
+                                                                uint8_t attr, unsigned& length) {
+  if (count > 0 && length == 0) line_start_attr = attr;
+  if (count <= SMALL_COPY && length + count <= LINE_TEXT_SIZE) {  // the usual case
+    copy_small(line_text + length, from, count);
+    length += static_cast<unsigned>(count);
+    return;
+  }
+  append_wrapping(from, count, length);
+}
 
 void ConsoleState::reset() {
   current_attr = 0;
@@ -211,7 +250,7 @@ void ConsoleState::pause_for_screen() {
 }
 
 void ConsoleState::out_char(char c) {
-  output().write(&c, 1);
+  output().put(&c, 1);
   bool pause = false;
   keep_line_state(&c, 1, false, pause);
   if (pause) pause_for_screen();
@@ -234,7 +273,7 @@ void ConsoleState::out_text(std::string_view text) {
     // again after such a piece.
     bool pause = false;
     size_t taken = keep_line_state(text.data() + i, text.size() - i, true, pause);
-    output().write(text.data() + i, taken);
+    output().put(text.data() + i, taken);
     i += taken;
     if (pause) pause_for_screen();
   }
@@ -252,15 +291,14 @@ void ConsoleState::out_plain(std::string_view text) {
     out_text(text);
     return;
   }
-  output().write(text.data(), text.size());
+  output().put(text.data(), text.size());
   unsigned length = line_length;
   append_to_line(text.data(), plain, current_attr, length);
   const size_t back = text.size() - plain;
   line_length = static_cast<uint16_t>(length > back ? length - back : 0);
 }
 
-void ConsoleState::append_to_line(const char* from, size_t count, uint8_t attr, unsigned& length) {
-  if (count > 0 && length == 0) line_start_attr = attr;
+void ConsoleState::append_wrapping(const char* from, size_t count, unsigned& length) {
   while (count > 0) {
     if (length >= LINE_TEXT_SIZE) length = 0;
     size_t piece = LINE_TEXT_SIZE - length < count ? LINE_TEXT_SIZE - length : count;
@@ -358,6 +396,45 @@ const FixedText::Rendering& FixedText::find_rendering(uint8_t start_attr,
   return renderings_[last_];
 }
 
+void FixedText::keep_line_from_first_feed(Rendering& r) {
+  size_t first_feed = 0;
+  while (first_feed < r.steps.size() && r.steps[first_feed].kind != LineStep::LINE_FEEDS) {
+    ++first_feed;
+  }
+  r.steps_before_line = first_feed;
+  // The rest on an empty line, by the same rule as the console keeps.
+  char line[LINE_TEXT_SIZE];
+  unsigned length = 0;
+  size_t written = 0;
+  for (size_t i = first_feed; i < r.steps.size(); ++i) {
+    const LineStep& step = r.steps[i];
+    switch (step.kind) {
+      case LineStep::APPEND:
+        if (length + step.count > LINE_TEXT_SIZE) {  // runs past the end: followed in full
+          r.steps_before_line = r.steps.size();
+          r.sets_line_start = false;
+          return;
+        }
+        if (step.count > 0 && length == 0) {
+          r.sets_line_start = true;
+          r.line_starts_with = step.attr;
+        }
+        std::memcpy(line + length, r.bytes.data() + step.first, step.count);
+        length += step.count;
+        written = std::max<size_t>(written, length);
+        break;
+      case LineStep::LINE_FEEDS:
+        length = 0;
+        break;
+      case LineStep::BACKSPACES:
+        length = length > step.count ? length - step.count : 0;
+        break;
+    }
+  }
+  r.line.assign(line, written);
+  r.line_length = static_cast<uint16_t>(length);
+}
+
 FixedText::Rendering FixedText::render(uint8_t start_attr, uint8_t term_flags) const {
   Rendering r;
   r.start_attr = start_attr;
@@ -422,6 +499,7 @@ FixedText::Rendering FixedText::render(uint8_t start_attr, uint8_t term_flags) c
   r.end_attr = scratch.current_attr;
   r.bytes = std::move(bytes.text);
   r.renderable = true;
+  keep_line_from_first_feed(r);
   return r;
 }
 
@@ -440,15 +518,17 @@ void ConsoleState::out_fixed(const FixedText& text) {
     current_attr = r.end_attr;
     return;
   }
-  output().write(r.bytes.data(), r.bytes.size());
+  output().put(r.bytes.data(), r.bytes.size());
   unsigned length = line_length;
   follow_rendering(r, length);
   line_length = static_cast<uint16_t>(length);
 }
 
 void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& length) {
-  // The line state as the one rule leaves it for these bytes.
-  for (const FixedText::LineStep& step : r.steps) {
+  // The line state as the one rule leaves it for these bytes: step by step up
+  // to the first line feed, and from there the line the text leaves.
+  for (size_t i = 0; i < r.steps_before_line; ++i) {
+    const FixedText::LineStep& step = r.steps[i];
     switch (step.kind) {
       case FixedText::LineStep::APPEND:
         append_to_line(r.bytes.data() + step.first, step.count, step.attr, length);
@@ -461,6 +541,12 @@ void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& len
         length = length > step.count ? length - step.count : 0;
         break;
     }
+  }
+  if (r.steps_before_line < r.steps.size()) {
+    line_count = static_cast<uint8_t>(line_count + r.line_feeds);
+    copy_small(line_text, r.line.data(), r.line.size());
+    length = r.line_length;
+    if (r.sets_line_start) line_start_attr = r.line_starts_with;
   }
   current_attr = r.end_attr;
 }
@@ -484,23 +570,30 @@ void ConsoleState::out_counter(const FixedText& lead, std::string_view text, siz
   host::ByteSink& sink = output();
   unsigned length = line_length;
   // A colour code for the colour in force writes nothing and leaves the line
-  // as it is: the usual case.
+  // as it is: the usual case, where the number goes straight into the
+  // sink's buffer and onto the line.
   if (r.bytes.empty()) {
-    sink.write(text.data(), text.size());
     current_attr = r.end_attr;
+    if (text.size() <= SMALL_COPY && sink.free_space() >= text.size()) {
+      copy_small(sink.free_place(), text.data(), text.size());
+      sink.took(text.size());
+    } else {
+      sink.write(text.data(), text.size());
+    }
+    append_to_line(text.data(), digits, current_attr, length);
   } else {
     char bytes[64];
     if (r.bytes.size() + text.size() <= sizeof bytes) {
       std::memcpy(bytes, r.bytes.data(), r.bytes.size());
       std::memcpy(bytes + r.bytes.size(), text.data(), text.size());
-      sink.write(bytes, r.bytes.size() + text.size());
+      sink.put(bytes, r.bytes.size() + text.size());
     } else {
-      sink.write(r.bytes.data(), r.bytes.size());
-      sink.write(text.data(), text.size());
+      sink.put(r.bytes.data(), r.bytes.size());
+      sink.put(text.data(), text.size());
     }
     follow_rendering(r, length);
+    append_to_line(text.data(), digits, current_attr, length);
   }
-  append_to_line(text.data(), digits, current_attr, length);
   const size_t back = text.size() - digits;
   line_length = static_cast<uint16_t>(length > back ? length - back : 0);
 }
@@ -515,6 +608,24 @@ constexpr size_t MESSAGE_PIECES = 8;
 
 // No code and no control character: a fill that only adds to the line.
 bool only_plain(std::string_view text) {
+  // Every such character is below 20h, which no byte of most texts is: eight
+  // bytes are looked at together for one below it, and the text byte by
+  // byte only when there is one.
+  constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
+  auto below_space = [](const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return ((word - EVERY_BYTE * 0x20) & ~word & (EVERY_BYTE * 0x80)) != 0;
+  };
+  const size_t n = text.size();
+  bool any_below = false;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 <= n && !any_below; i += 8) any_below = below_space(text.data() + i);
+    any_below = any_below || below_space(text.data() + n - 8);
+  } else {
+    for (char c : text) any_below = any_below || static_cast<unsigned char>(c) < 0x20;
+  }
+  if (!any_below) return true;
   for (char c : text) {
     if (is_control[static_cast<unsigned char>(c)]) return false;
   }
@@ -547,14 +658,19 @@ void ConsoleState::out_message(std::span<const FixedText* const> fixed,
   const uint8_t flags = term_flags();
   // First the bytes, gathered while the message can still be one copy: the
   // renderings each from the attribute the one before leaves.
+  // They are gathered in the free part of the sink's buffer where it has
+  // room for the longest message, and handed over once they are complete.
   const FixedText::Rendering* renderings[MESSAGE_PIECES];
-  char bytes[MESSAGE_BYTES];
+  host::ByteSink& sink = output();
+  char own_bytes[MESSAGE_BYTES];
+  const bool in_sink = sink.free_space() >= MESSAGE_BYTES;
+  char* bytes = in_sink ? sink.free_place() : own_bytes;
   size_t used = 0;
   unsigned line_feeds = 0;
   uint8_t attr = current_attr;
   auto gather = [&](std::string_view piece) {
-    if (piece.size() > sizeof bytes - used) return false;
-    std::memcpy(bytes + used, piece.data(), piece.size());
+    if (piece.size() > MESSAGE_BYTES - used) return false;
+    copy_small(bytes + used, piece.data(), piece.size());
     used += piece.size();
     return true;
   };
@@ -577,7 +693,11 @@ void ConsoleState::out_message(std::span<const FixedText* const> fixed,
     out_message_in_turn(fixed, fills);
     return;
   }
-  if (used > 0) output().write(bytes, used);
+  if (in_sink) {
+    sink.took(used);
+  } else if (used > 0) {
+    sink.put(bytes, used);
+  }
   // Then the line state, as each piece leaves it in turn.
   unsigned length = line_length;
   for (size_t i = 0; i < fixed.size(); ++i) {
@@ -652,7 +772,7 @@ void direct_printf(const char* format, ...) {
   va_start(args, format);
   vformat_into(buffer, format, args);
   va_end(args);
-  (console.sink ? *console.sink : host::standard_output()).write(buffer, std::strlen(buffer));
+  (console.sink ? *console.sink : host::standard_output()).put(buffer, std::strlen(buffer));
 }
 
 void set_attr(uint8_t attr) { console.set_attr(attr); }

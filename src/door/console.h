@@ -53,6 +53,19 @@ class FixedText {
     unsigned line_feeds = 0;
     std::string bytes;
     std::vector<LineStep> steps;
+    // From its first line feed on, a text leaves the line the same way
+    // whatever the line was before: from there it is kept as the line it
+    // leaves, to be taken in one copy. `steps_before_line` steps come before
+    // that line feed (all of them when there is none, or when the rest runs
+    // past the end of line_text); `line` holds what the rest leaves in
+    // line_text from its first place on, of which the first `line_length`
+    // characters are the line. `line_starts_with` is the attribute its first
+    // character was written with, when the rest writes one on an empty line.
+    size_t steps_before_line = 0;
+    std::string line;
+    uint16_t line_length = 0;
+    bool sets_line_start = false;
+    uint8_t line_starts_with = 0;
   };
   // At most this many renderings are kept; past it they are made anew.
   static constexpr size_t RENDERINGS_KEPT = 8;
@@ -68,6 +81,8 @@ class FixedText {
   }
   const Rendering& find_rendering(uint8_t start_attr, uint8_t term_flags) const;
   Rendering render(uint8_t start_attr, uint8_t term_flags) const;
+  // Fills in the line that `r` leaves from its first line feed on.
+  static void keep_line_from_first_feed(Rendering& r);
 
   std::string_view text_;
   mutable std::vector<Rendering> renderings_;
@@ -165,6 +180,8 @@ struct ConsoleState {
   // The line state for `count` characters added to the line, written with
   // `attr` in force; `length` is the line length being kept.
   void append_to_line(const char* from, size_t count, uint8_t attr, unsigned& length);
+  // The same for a text that reaches the end of line_text, which starts over there.
+  void append_wrapping(const char* from, size_t count, unsigned& length);
   // The line state and attribute as the bytes of `r` leave them.
   void follow_rendering(const FixedText::Rendering& r, unsigned& length);
   // out_message piece by piece.

@@ -15,7 +15,7 @@ EventScan scan_user_file(int fd, int16_t skip_level, const std::vector<uint8_t>&
     if (users.security_level() >= skip_level) continue;
     // Cleaning never lengthens a name, so a name whose stored text is no
     // longer than the longest so far need not be cleaned for its length.
-    if (users.name_length_bound() > scan.longest_name_length) {
+    if (users.name_may_exceed(scan.longest_name_length)) {
       size_t length = users.name_text().size();
       if (length > scan.longest_name_length) {
         scan.longest_name_length = static_cast<uint16_t>(length);

@@ -11,19 +11,20 @@ namespace {
 
 class BufferedStdout : public ByteSink {
  public:
+  BufferedStdout() { set_window(buffer_, buffer_ + sizeof buffer_); }
   void write(const char* data, size_t length) override {
     if (length >= sizeof buffer_) {
       flush();
       write_all(data, length);
       return;
     }
-    if (used_ + length > sizeof buffer_) flush();
-    std::memcpy(buffer_ + used_, data, length);
-    used_ += length;
+    if (length > free_space()) flush();
+    std::memcpy(free_place(), data, length);
+    took(length);
   }
   void flush() override {
-    write_all(buffer_, used_);
-    used_ = 0;
+    write_all(buffer_, static_cast<size_t>(free_place() - buffer_));
+    set_window(buffer_, buffer_ + sizeof buffer_);
   }
 
  private:
@@ -39,7 +40,6 @@ class BufferedStdout : public ByteSink {
     }
   }
   char buffer_[65536];
-  size_t used_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #define VOSTREL_HOST_SINK_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace host {
@@ -14,6 +15,34 @@ class ByteSink {
   virtual void write(const char* data, size_t length) = 0;
   // Pushes buffered bytes to their destination.
   virtual void flush() = 0;
+
+  // The same as write. A sink with a buffer of its own lends its free part
+  // (set_window), and bytes that fit there are copied in place, without a
+  // call: a scan writes a few bytes for every user of the file.
+  void put(const char* data, size_t length) {
+    if (length <= free_space()) {
+      std::memcpy(window_next_, data, length);
+      window_next_ += length;
+      return;
+    }
+    write(data, length);
+  }
+  // The free part of the buffer: `length` bytes may be stored from free_place()
+  // and then handed over with took(length). Nothing is lent by a sink
+  // without a buffer, whose free space stays 0.
+  size_t free_space() const { return static_cast<size_t>(window_end_ - window_next_); }
+  char* free_place() const { return window_next_; }
+  void took(size_t length) { window_next_ += length; }
+
+ protected:
+  void set_window(char* next, char* end) {
+    window_next_ = next;
+    window_end_ = end;
+  }
+
+ private:
+  char* window_next_ = nullptr;
+  char* window_end_ = nullptr;
 };
 
 // Standard output through a 64 KiB buffer; no newline translation.

@@ -69,6 +69,13 @@ class ProgressText {
     shown_ = user_number;
     out_counter(PROGRESS_COLOUR, {digits_ + first_, sizeof digits_ - first_}, DIGITS - first_);
   }
+  // The number last printed, as %lu writes it: its digits without the
+  // padding, which only a number of fewer than four digits has.
+  std::string_view number_text() const {
+    size_t first = first_;
+    while (digits_[first] == ' ') ++first;
+    return {digits_ + first, DIGITS - first};
+  }
 
  private:
   // Adds one to the number in digits_; false when a carry would need a new
@@ -99,12 +106,11 @@ class ProgressText {
 
 // "\n^Ah^AwUser #^Ab%lu ^Ar%s ^Aw\nSkipped with Security Level^Ay %d ^Aw\n\nContinuing #^Ab",
 // one message of its fixed pieces and the three values.
-void print_skipped(uint32_t user_number, std::string_view name, int16_t level) {
+void print_skipped(std::string_view user_number, std::string_view name, int16_t level) {
   static const FixedText* const FRAME[] = {&SKIPPED_HEAD, &SKIPPED_BEFORE_NAME,
                                            &SKIPPED_BEFORE_LEVEL, &SKIPPED_TAIL};
-  MessageText number, level_text;
-  const std::string_view values[] = {number.number(user_number).view(), name,
-                                     level_text.number(level).view()};
+  MessageText level_text;
+  const std::string_view values[] = {user_number, name, level_text.number(level).view()};
   out_message(FRAME, values);
 }
 
@@ -134,12 +140,12 @@ void analyze_users() {
     console.line_count = 0;
     int16_t level = users.security_level();
     if (level >= run.skip_level) {
-      print_skipped(user_number, users.name_text(), level);
+      print_skipped(progress.number_text(), users.name_text(), level);
       continue;
     }
     // Cleaning never lengthens a name, so a name whose stored text is no
     // longer than the longest so far need not be cleaned for its length.
-    if (users.name_length_bound() > ranking.longest_name_length) {
+    if (users.name_may_exceed(ranking.longest_name_length)) {
       size_t length = users.name_text().size();
       if (length > ranking.longest_name_length) {
         ranking.longest_name_length = static_cast<uint16_t>(length);

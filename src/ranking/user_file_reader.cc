@@ -22,11 +22,3 @@ bool UserFileReader::fill() {
   }
   return true;
 }
-
-const char* UserFileReader::next_record() {
-  if (!fill()) return nullptr;
-  const char* record = buffer_ + start_;
-  start_ += USER_RECORD_LENGTH;
-  ++user_number_;
-  return record;
-}

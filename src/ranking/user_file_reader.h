@@ -23,7 +23,13 @@ class UserFileReader {
   // The next whole record as read, or nullptr once the file gives no
   // further 834 bytes (its end, a short last piece, or a read error). The
   // decoders of user_record.h end its texts at ETX or NUL and at byte 546.
-  const char* next_record();
+  const char* next_record() {
+    if (end_ - start_ < USER_RECORD_LENGTH && !fill()) return nullptr;
+    const char* record = buffer_ + start_;
+    start_ += USER_RECORD_LENGTH;
+    ++user_number_;
+    return record;
+  }
 
   // Place of the record last handed out, counted from 1.
   uint32_t user_number() const { return user_number_; }

@@ -37,6 +37,50 @@ size_t text_end_in_word(const char* p) {
   return ends ? static_cast<size_t>(std::countr_zero(ends)) / 8 : 8;
 }
 
+// How many of the eight bytes of `word` (the first in the lowest byte) come
+// before the first that is no decimal digit: 8 when all are digits.
+unsigned digits_in_word(uint64_t word) {
+  const uint64_t high = EVERY_BYTE << 7;
+  const uint64_t low7 = word & ~high;
+  // A byte is no digit when its high bit is set, or when its low seven bits
+  // are above '9' or below '0'; no sum here carries into the next byte.
+  uint64_t other = (word & high) | ((low7 + EVERY_BYTE * (0x7F - '9')) & high) |
+                   (~(low7 + EVERY_BYTE * (0x80 - '0')) & high);
+  return static_cast<unsigned>(std::countr_zero(other)) / 8;
+}
+
+// The value of the first `count` bytes of `word`, all digits, 1 to 8 of
+// them: moved to the top so that the bytes below count as leading zeros,
+// then paired up in three multiplications.
+uint64_t digits_value(uint64_t word, unsigned count) {
+  word <<= 8 * (8 - count);
+  word = ((word & 0x0F0F0F0F0F0F0F0Full) * (10 * 256 + 1)) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1)) >> 16;
+  return ((word & 0x0000FFFF0000FFFFull) * ((10000ull << 32) + 1)) >> 32;
+}
+
+constexpr uint64_t POWER_OF_TEN[9] = {1,      10,      100,      1000,     10000,
+                                      100000, 1000000, 10000000, 100000000};
+
+// The counter value of a text that starts with a digit at `p`, with at least
+// sixteen bytes before `end`: sixteen digits can not reach the cap, so only
+// a longer run is added up digit by digit.
+CounterValue leading_digits_value(const char* p, const char* end) {
+  uint64_t word = word_at(p);
+  unsigned count = digits_in_word(word);
+  uint64_t magnitude = digits_value(word, count);
+  if (count == 8) {
+    word = word_at(p + 8);
+    count = digits_in_word(word);
+    if (count > 0) magnitude = magnitude * POWER_OF_TEN[count] + digits_value(word, count);
+    if (count == 8) {
+      for (p += 16; p < end && *p >= '0' && *p <= '9'; ++p)
+        magnitude = add_counter_digit(magnitude, static_cast<unsigned>(*p - '0'));
+    }
+  }
+  return signed_counter(magnitude, false);
+}
+
 unsigned hex_weight(unsigned char c) { return (c & 0x0F) + ((c & 0x40) ? 9 : 0); }
 
 }  // namespace
@@ -73,6 +117,13 @@ bool user_record_passed_over(const char* record) {
   static_assert(USER_TEXT_END - USER_FLAGS_OFFSET == 8);
   const char* field = record + USER_FLAGS_OFFSET;
   uint64_t word = word_at(field);
+  // The board writes all eight digits: when no byte is below 21h, none is
+  // a terminator (NUL, ETX, space) and the last two are the low byte.
+  if ((((word - EVERY_BYTE * 0x21) & ~word) & (EVERY_BYTE << 7)) == 0) {
+    unsigned low = hex_weight(static_cast<unsigned char>(field[6])) * 16 +
+                   hex_weight(static_cast<unsigned char>(field[7]));
+    return user_passed_over(low & 0xFF);
+  }
   uint64_t ends = bytes_equal(word, 0x00) | bytes_equal(word, 0x03) | bytes_equal(word, 0x20);
   size_t length = ends ? static_cast<size_t>(std::countr_zero(ends)) / 8 : 8;
   unsigned low = 0;
@@ -87,9 +138,26 @@ bool user_passed_over(uint32_t status_flags) {
 
 int16_t user_security_level(const char* record) {
   const char* level = record + USER_LEVEL_OFFSET;
+  // Nearly every level starts with a digit, and then the text (of at most
+  // two bytes) is read in place: the digits end at the first byte that is no
+  // digit, a terminator among them.
+  unsigned first = static_cast<unsigned char>(level[0]) - unsigned{'0'};
+  if (first < 10) {
+    unsigned second = static_cast<unsigned char>(level[1]) - unsigned{'0'};
+    return static_cast<int16_t>(second < 10 ? first * 10 + second : first);
+  }
   size_t length = user_text_length(record, USER_LEVEL_OFFSET, USER_LEVEL_LENGTH);
   return static_cast<int16_t>(
       static_cast<uint16_t>(static_cast<uint32_t>(decimal_value({level, length}))));
+}
+
+bool user_name_longer_than(const char* record, size_t length) {
+  if (length >= USER_NAME_LENGTH) return false;
+  // A terminator at `length` ends the text there or before: the usual case
+  // once a long name has been seen, as the field is filled with ETX.
+  unsigned char c = static_cast<unsigned char>(record[USER_NAME_OFFSET + length]);
+  if (c == 0x00 || c == 0x03) return false;
+  return user_text_length(record, USER_NAME_OFFSET, USER_NAME_LENGTH) > length;
 }
 
 namespace {
@@ -132,6 +200,11 @@ CounterValue user_counter_value(const char* record, size_t offset) {
   // cleaned text ends there, and gives 0.
   const char* p = record + offset;
   const char* end = record + USER_TEXT_END;
+  // A text that starts with its digits, as nearly all do, is read eight
+  // bytes at a time; the rest in the general way below.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= 16 && static_cast<unsigned>(*p - '0') < 10) return leading_digits_value(p, end);
+  }
   while (p < end && (*p == ' ' || (*p >= '\n' && *p <= '\r'))) ++p;
   if (p == end || *p == '\t') return 0;
   bool negative = *p == '-';

@@ -53,6 +53,9 @@ bool user_passed_over(uint32_t status_flags);
 // user_passed_over of the record's flags, without the whole flag value.
 bool user_record_passed_over(const char* record);
 int16_t user_security_level(const char* record);
+// Whether the name's stored text (cut at 25) is longer than `length`: the
+// cleaned name can be longer only then.
+bool user_name_longer_than(const char* record, size_t length);
 // The cleaned name (at most 25 characters) and the cleaned counter text at
 // `offset`, as views into the record: a scan copies only what it keeps.
 std::string_view user_name_text(const char* record);

@@ -219,6 +219,11 @@ TEST(UserRecordDecoders, AgreeWithTheByteByByteRule) {
       if (pick(2)) record[i] = "0000004100000001"[pick(16)];
     }
     if (pick(2)) record.replace(USER_NAME_OFFSET, 26, std::string(26, 'n'));
+    // The level's two bytes, often digits, and a name ending anywhere.
+    for (size_t i = USER_LEVEL_OFFSET; i < USER_LEVEL_OFFSET + USER_LEVEL_LENGTH + 1; ++i) {
+      record[i] = pick(3) ? "0123456789"[pick(10)] : " +-\t\x03\x00x9"[pick(8)];
+    }
+    if (pick(2)) record[pick(USER_NAME_LENGTH + 2)] = pick(2) ? '\x03' : '\0';
 
     size_t offset = pick(2) ? start : pick(USER_RECORD_LENGTH);
     size_t limit = pick(3) ? pick(40) : pick(USER_RECORD_LENGTH);
@@ -229,6 +234,16 @@ TEST(UserRecordDecoders, AgreeWithTheByteByByteRule) {
     }
     ASSERT_EQ(user_text_length(record.data(), offset, limit), expected)
         << "offset " << offset << " limit " << limit << ": " << testing::PrintToString(record);
+
+    std::string level = record.substr(
+        USER_LEVEL_OFFSET, user_text_length(record.data(), USER_LEVEL_OFFSET, USER_LEVEL_LENGTH));
+    ASSERT_EQ(user_security_level(record.data()), static_cast<int16_t>(decimal_value(level)))
+        << testing::PrintToString(level);
+    size_t name_length = user_text_length(record.data(), USER_NAME_OFFSET, USER_NAME_LENGTH);
+    for (size_t n = 0; n <= USER_NAME_LENGTH + 1; ++n) {
+      ASSERT_EQ(user_name_longer_than(record.data(), n), name_length > n)
+          << n << ": " << testing::PrintToString(record.substr(0, 26));
+    }
 
     std::string flags = record.substr(USER_FLAGS_OFFSET, USER_TEXT_END - USER_FLAGS_OFFSET);
     uint32_t value = hex_text_value(flags.substr(0, flags.find('\x03')));

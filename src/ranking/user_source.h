@@ -48,13 +48,15 @@ class UserSource {
   std::string_view name_text() const {
     return tab_ ? user_tab_name_text(tab_->fields()) : user_name_text(record_);
   }
-  // No less than name_text().size(), found without cleaning the name.
-  size_t name_length_bound() const {
+  // False when name_text() is no longer than `length`; found without
+  // cleaning the name, so true may still come with a name that cleaning
+  // shortens to `length` or less.
+  bool name_may_exceed(size_t length) const {
     if (tab_) {
       size_t n = tab_->fields().field[USER_TAB_ALIAS_FIELD].size();
-      return n < USER_NAME_LENGTH ? n : USER_NAME_LENGTH;
+      return (n < USER_NAME_LENGTH ? n : USER_NAME_LENGTH) > length;
     }
-    return user_text_length(record_, USER_NAME_OFFSET, USER_NAME_LENGTH);
+    return user_name_longer_than(record_, length);
   }
   CounterValue counter_value(const RankCategoryInfo& category) const {
     return tab_ ? user_tab_counter_value(tab_->fields(), category.counter_field)

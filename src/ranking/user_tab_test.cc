@@ -309,7 +309,8 @@ TEST(UserSource, ReadsEitherFormat) {
     EXPECT_EQ(users.user_number(), 2u);
     EXPECT_EQ(users.security_level(), path == tab ? 255 : 25);
     EXPECT_EQ(users.name_text(), "Ben");
-    EXPECT_GE(users.name_length_bound(), 3u);
+    EXPECT_TRUE(users.name_may_exceed(2));
+    EXPECT_FALSE(users.name_may_exceed(3));
     EXPECT_EQ(users.counter_text(posts), "9999999999");
     EXPECT_EQ(users.counter_value(posts), 9999999999);
     EXPECT_FALSE(users.next());

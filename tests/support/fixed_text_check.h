@@ -84,19 +84,53 @@ inline std::vector<Start> starts() {
   return all;
 }
 
+// A sink with a buffer of its own, as standard output has: it lends the free
+// part of the buffer, so that the console's copies straight into it are
+// taken. A write that does not fit is kept after what the buffer holds.
+class BufferSink : public host::ByteSink {
+ public:
+  explicit BufferSink(size_t size) : buffer_(size) { lend_all(); }
+  void write(const char* data, size_t length) override {
+    flush();
+    text_.append(data, length);
+  }
+  void flush() override {
+    text_.append(buffer_.data(), static_cast<size_t>(free_place() - buffer_.data()));
+    lend_all();
+  }
+  // Everything written so far, the buffered bytes included.
+  std::string text() const {
+    return text_ + std::string(buffer_.data(), static_cast<size_t>(free_place() - buffer_.data()));
+  }
+
+ private:
+  void lend_all() { set_window(buffer_.data(), buffer_.data() + buffer_.size()); }
+  std::vector<char> buffer_;
+  std::string text_;
+};
+
+// The console's fast paths meet a buffer with room for nothing, for a few
+// short writes only, and for any message; the full translation writes to a
+// plain string.
+inline size_t buffer_size_for(const Start& start, bool fast) {
+  if (!fast) return 0;
+  static const size_t SIZES[] = {0, 24, 4096};
+  return SIZES[(start.line_length + start.attr + start.line_count) % 3];
+}
+
 inline std::vector<size_t>* pause_log = nullptr;
-inline host::StringSink* pause_sink = nullptr;
+inline BufferSink* pause_sink = nullptr;
 inline bool pause_sets_abort = false;
 
 // Sets the program's console to `start`, writing to `sink` and logging its
 // pauses in `pauses`.
-inline void set_console(const Start& start, host::StringSink& sink, std::vector<size_t>& pauses) {
+inline void set_console(const Start& start, BufferSink& sink, std::vector<size_t>& pauses) {
   pause_log = &pauses;
   pause_sink = &sink;
   pause_sets_abort = start.pause_aborts;
   console.sink = &sink;
   console.pause_hook = [] {
-    pause_log->push_back(pause_sink->text.size());
+    pause_log->push_back(pause_sink->text().size());
     if (pause_sets_abort) console.abort_flag = 1;
   };
   console.paging_held = false;
@@ -114,8 +148,8 @@ inline void set_console(const Start& start, host::StringSink& sink, std::vector<
 
 // What was written and the whole console state; the console writes to
 // standard output again.
-inline Outcome take_outcome(const host::StringSink& sink, const std::vector<size_t>& pauses) {
-  Outcome o{sink.text,
+inline Outcome take_outcome(const BufferSink& sink, const std::vector<size_t>& pauses) {
+  Outcome o{sink.text(),
             pauses,
             console.current_attr,
             console.line_count,
@@ -132,7 +166,7 @@ inline Outcome take_outcome(const host::StringSink& sink, const std::vector<size
 // `sink`; with out_fixed, out_plain and out_counter when `fast`, with
 // out_text otherwise.
 inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, bool fast) {
-  host::StringSink sink;
+  BufferSink sink(buffer_size_for(start, fast));
   std::vector<size_t> pauses;
   set_console(start, sink, pauses);
   for (const Piece& piece : pieces) {
@@ -164,7 +198,7 @@ inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, 
 // with out_message when `fast`, every piece with out_text in turn otherwise.
 inline Outcome write_message_from(const Start& start, const std::vector<const FixedText*>& fixed,
                                   const std::vector<std::string_view>& fills, bool fast) {
-  host::StringSink sink;
+  BufferSink sink(buffer_size_for(start, fast));
   std::vector<size_t> pauses;
   set_console(start, sink, pauses);
   if (fast) {
