@@ -405,7 +405,6 @@ void FixedText::keep_line_from_first_feed(Rendering& r) {
   // The rest on an empty line, by the same rule as the console keeps.
   char line[LINE_TEXT_SIZE];
   unsigned length = 0;
-  size_t written = 0;
   for (size_t i = first_feed; i < r.steps.size(); ++i) {
     const LineStep& step = r.steps[i];
     switch (step.kind) {
@@ -421,7 +420,6 @@ void FixedText::keep_line_from_first_feed(Rendering& r) {
         }
         std::memcpy(line + length, r.bytes.data() + step.first, step.count);
         length += step.count;
-        written = std::max<size_t>(written, length);
         break;
       case LineStep::LINE_FEEDS:
         length = 0;
@@ -431,8 +429,7 @@ void FixedText::keep_line_from_first_feed(Rendering& r) {
         break;
     }
   }
-  r.line.assign(line, written);
-  r.line_length = static_cast<uint16_t>(length);
+  r.line.assign(line, length);
 }
 
 FixedText::Rendering FixedText::render(uint8_t start_attr, uint8_t term_flags) const {
@@ -525,8 +522,16 @@ void ConsoleState::out_fixed(const FixedText& text) {
 }
 
 void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& length) {
-  // The line state as the one rule leaves it for these bytes: step by step up
-  // to the first line feed, and from there the line the text leaves.
+  // A text that writes a line of its own after a line feed leaves the line it
+  // keeps, whatever was written before it: only the characters up to
+  // line_length are state, as a place past it is always written again before
+  // the line reaches it.
+  if (r.starts_own_line()) {
+    take_own_line(r, length);
+    return;
+  }
+  // Otherwise the line state as the one rule leaves it: step by step up to
+  // the first line feed, and from there the line the text leaves.
   for (size_t i = 0; i < r.steps_before_line; ++i) {
     const FixedText::LineStep& step = r.steps[i];
     switch (step.kind) {
@@ -545,9 +550,16 @@ void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& len
   if (r.steps_before_line < r.steps.size()) {
     line_count = static_cast<uint8_t>(line_count + r.line_feeds);
     copy_small(line_text, r.line.data(), r.line.size());
-    length = r.line_length;
-    if (r.sets_line_start) line_start_attr = r.line_starts_with;
+    length = static_cast<unsigned>(r.line.size());
   }
+  current_attr = r.end_attr;
+}
+
+void ConsoleState::take_own_line(const FixedText::Rendering& r, unsigned& length) {
+  line_count = static_cast<uint8_t>(line_count + r.line_feeds);
+  copy_small(line_text, r.line.data(), r.line.size());
+  length = static_cast<unsigned>(r.line.size());
+  line_start_attr = r.line_starts_with;
   current_attr = r.end_attr;
 }
 
@@ -698,9 +710,21 @@ void ConsoleState::out_message(std::span<const FixedText* const> fixed,
   } else if (used > 0) {
     sink.put(bytes, used);
   }
-  // Then the line state, as each piece leaves it in turn.
+  // Then the line state, as each piece leaves it in turn from the last piece
+  // that writes a line of its own (follow_rendering): those before it only
+  // add their line feeds.
+  size_t own_line = 0;
+  for (size_t i = fixed.size(); i-- > 0;) {
+    if (renderings[i]->starts_own_line()) {
+      own_line = i;
+      break;
+    }
+  }
   unsigned length = line_length;
-  for (size_t i = 0; i < fixed.size(); ++i) {
+  for (size_t i = 0; i < own_line; ++i) {
+    line_count = static_cast<uint8_t>(line_count + renderings[i]->line_feeds);
+  }
+  for (size_t i = own_line; i < fixed.size(); ++i) {
     follow_rendering(*renderings[i], length);
     if (i < fills.size()) append_to_line(fills[i].data(), fills[i].size(), current_attr, length);
   }

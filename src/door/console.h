@@ -57,15 +57,17 @@ class FixedText {
     // whatever the line was before: from there it is kept as the line it
     // leaves, to be taken in one copy. `steps_before_line` steps come before
     // that line feed (all of them when there is none, or when the rest runs
-    // past the end of line_text); `line` holds what the rest leaves in
-    // line_text from its first place on, of which the first `line_length`
-    // characters are the line. `line_starts_with` is the attribute its first
-    // character was written with, when the rest writes one on an empty line.
+    // past the end of line_text); `line` is the line the rest leaves.
+    // `line_starts_with` is the attribute its first character was written
+    // with, when the rest writes a character on an empty line
+    // (`sets_line_start`).
     size_t steps_before_line = 0;
     std::string line;
-    uint16_t line_length = 0;
     bool sets_line_start = false;
     uint8_t line_starts_with = 0;
+
+    // The line it leaves is the same whatever came before it.
+    bool starts_own_line() const { return steps_before_line < steps.size() && sets_line_start; }
   };
   // At most this many renderings are kept; past it they are made anew.
   static constexpr size_t RENDERINGS_KEPT = 8;
@@ -184,6 +186,8 @@ struct ConsoleState {
   void append_wrapping(const char* from, size_t count, unsigned& length);
   // The line state and attribute as the bytes of `r` leave them.
   void follow_rendering(const FixedText::Rendering& r, unsigned& length);
+  // follow_rendering of a text that starts its own line.
+  void take_own_line(const FixedText::Rendering& r, unsigned& length);
   // out_message piece by piece.
   void out_message_in_turn(std::span<const FixedText* const> fixed,
                            std::span<const std::string_view> fills);

@@ -48,7 +48,9 @@ struct Outcome {
   std::vector<size_t> pauses;  // where in `bytes` each pause came
   uint8_t attr, line_count, line_start_attr;
   uint16_t line_length;
-  std::string line_text;  // all of it, not only the current line
+  // The current line: what lies past line_length is never read, as a place
+  // there is always written again before the line reaches it.
+  std::string line_text;
   int abort_flag;
   bool operator==(const Outcome&) const = default;
 };
@@ -155,7 +157,7 @@ inline Outcome take_outcome(const BufferSink& sink, const std::vector<size_t>& p
             console.line_count,
             console.line_start_attr,
             console.line_length,
-            std::string(console.line_text, LINE_TEXT_SIZE),
+            std::string(console.line_text, console.line_length),
             static_cast<int>(console.abort_flag)};
   console.sink = nullptr;
   console.pause_hook = nullptr;
