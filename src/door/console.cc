@@ -188,8 +188,6 @@ uint8_t ConsoleState::screen_rows() const {
   return terminal.follows_session ? session.screen_rows : terminal.screen_rows;
 }
 
-host::ByteSink& ConsoleState::output() { return sink ? *sink : host::standard_output(); }
-
 // The one line-state rule. A line feed counts a line and a form feed starts
 // the screen over, both emptying the line; a backspace takes back a place;
 // every other character takes the next place of line_text, which starts over

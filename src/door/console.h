@@ -172,7 +172,7 @@ struct ConsoleState {
   uint8_t screen_rows() const;
 
  private:
-  host::ByteSink& output();
+  host::ByteSink& output() { return sink ? *sink : host::standard_output(); }
   // Keeps the line state for characters of `text` that have been written,
   // stopping right after one that completes a screen (`pause` is then set).
   // When `codes_end_run`, a Ctrl-A byte ends the run untaken; otherwise it is

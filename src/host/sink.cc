@@ -44,7 +44,9 @@ class BufferedStdout : public ByteSink {
 
 }  // namespace
 
-ByteSink& standard_output() {
+ByteSink* standard_output_sink = nullptr;
+
+ByteSink& make_standard_output() {
   // Never destroyed, so that it stays usable until the very end; a path that
   // calls exit() still gets its bytes out.
   static BufferedStdout* sink = [] {
@@ -52,6 +54,7 @@ ByteSink& standard_output() {
     std::atexit(flush_standard_output);
     return s;
   }();
+  standard_output_sink = sink;
   return *sink;
 }
 

@@ -45,8 +45,14 @@ class ByteSink {
   char* window_end_ = nullptr;
 };
 
-// Standard output through a 64 KiB buffer; no newline translation.
-ByteSink& standard_output();
+// Standard output through a 64 KiB buffer; no newline translation. Made at
+// its first use; the console asks for it at every write, so the usual case
+// is a look at a pointer.
+ByteSink& make_standard_output();
+extern ByteSink* standard_output_sink;
+inline ByteSink& standard_output() {
+  return standard_output_sink ? *standard_output_sink : make_standard_output();
+}
 
 // Flushes standard output; called before key waits, child processes and on exit.
 void flush_standard_output();

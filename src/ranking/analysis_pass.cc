@@ -109,8 +109,14 @@ class ProgressText {
 void print_skipped(std::string_view user_number, std::string_view name, int16_t level) {
   static const FixedText* const FRAME[] = {&SKIPPED_HEAD, &SKIPPED_BEFORE_NAME,
                                            &SKIPPED_BEFORE_LEVEL, &SKIPPED_TAIL};
+  // A level has one or two digits nearly always.
+  char two_digits[2] = {static_cast<char>('0' + level / 10), static_cast<char>('0' + level % 10)};
   MessageText level_text;
-  const std::string_view values[] = {user_number, name, level_text.number(level).view()};
+  const std::string_view level_view = level >= 10 && level < 100 ? std::string_view(two_digits, 2)
+                                      : level >= 0 && level < 10
+                                          ? std::string_view(two_digits + 1, 1)
+                                          : level_text.number(level).view();
+  const std::string_view values[] = {user_number, name, level_view};
   out_message(FRAME, values);
 }
 

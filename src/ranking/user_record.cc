@@ -1,5 +1,6 @@
 #include "ranking/user_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -183,8 +184,21 @@ size_t copy_text(std::string_view text, char* out) {
 }  // namespace
 
 std::string_view user_name_text(const char* record) {
-  return cleaned(record + USER_NAME_OFFSET,
-                 user_text_length(record, USER_NAME_OFFSET, USER_NAME_LENGTH));
+  // The text's end and its first TAB, whichever comes first, found eight
+  // bytes at a time (the words reach past the field, but a place past it
+  // is never taken); then the trailing characters as cleaned.
+  const char* name = record + USER_NAME_OFFSET;
+  size_t length = USER_NAME_LENGTH;
+  for (size_t i = 0; i < USER_NAME_LENGTH; i += 8) {
+    uint64_t word = word_at(name + i);
+    uint64_t ends = bytes_equal(word, 0x00) | bytes_equal(word, 0x03) | bytes_equal(word, '\t');
+    if (ends != 0) {
+      length = std::min(length, i + static_cast<size_t>(std::countr_zero(ends)) / 8);
+      break;
+    }
+  }
+  while (length > 0 && static_cast<unsigned char>(name[length - 1]) <= 0x20) --length;
+  return {name, length};
 }
 
 std::string_view user_counter_text(const char* record, size_t offset) {

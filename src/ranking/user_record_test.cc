@@ -223,7 +223,7 @@ TEST(UserRecordDecoders, AgreeWithTheByteByByteRule) {
     for (size_t i = USER_LEVEL_OFFSET; i < USER_LEVEL_OFFSET + USER_LEVEL_LENGTH + 1; ++i) {
       record[i] = pick(3) ? "0123456789"[pick(10)] : " +-\t\x03\x00x9"[pick(8)];
     }
-    if (pick(2)) record[pick(USER_NAME_LENGTH + 2)] = pick(2) ? '\x03' : '\0';
+    if (pick(2)) record[pick(USER_NAME_LENGTH + 2)] = "\x03\0\t "[pick(4)];
 
     size_t offset = pick(2) ? start : pick(USER_RECORD_LENGTH);
     size_t limit = pick(3) ? pick(40) : pick(USER_RECORD_LENGTH);
@@ -240,6 +240,10 @@ TEST(UserRecordDecoders, AgreeWithTheByteByByteRule) {
     ASSERT_EQ(user_security_level(record.data()), static_cast<int16_t>(decimal_value(level)))
         << testing::PrintToString(level);
     size_t name_length = user_text_length(record.data(), USER_NAME_OFFSET, USER_NAME_LENGTH);
+    std::string cleaned_name = record.substr(USER_NAME_OFFSET, name_length);
+    trim_text(cleaned_name);
+    ASSERT_EQ(user_name_text(record.data()), cleaned_name)
+        << testing::PrintToString(record.substr(0, 26));
     for (size_t n = 0; n <= USER_NAME_LENGTH + 1; ++n) {
       ASSERT_EQ(user_name_longer_than(record.data(), n), name_length > n)
           << n << ": " << testing::PrintToString(record.substr(0, 26));
