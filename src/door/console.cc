@@ -177,6 +177,7 @@ void ConsoleState::reset() {
   paging_held = false;
   sink = nullptr;
   pause_hook = nullptr;
+  message_plan_ = MessagePlan{};
   terminal = ConsoleTerminal{};
 }
 
@@ -390,6 +391,7 @@ const FixedText::Rendering& FixedText::find_rendering(uint8_t start_attr,
   }
   if (renderings_.size() == RENDERINGS_KEPT) renderings_.clear();
   renderings_.push_back(render(start_attr, term_flags));
+  ++rendering_epoch;
   last_ = renderings_.size() - 1;
   return renderings_[last_];
 }
@@ -613,8 +615,6 @@ namespace {
 // The most that out_message copies in one piece: the analysis pass's
 // messages take a fifth of it.
 constexpr size_t MESSAGE_BYTES = 512;
-// The most fixed texts in a message copied in one piece.
-constexpr size_t MESSAGE_PIECES = 8;
 
 // No code and no control character: a fill that only adds to the line.
 bool only_plain(std::string_view text) {
@@ -652,56 +652,89 @@ void ConsoleState::out_message_in_turn(std::span<const FixedText* const> fixed,
   }
 }
 
+const ConsoleState::MessagePlan* ConsoleState::message_plan(std::span<const FixedText* const> fixed,
+                                                            uint8_t flags) {
+  MessagePlan& plan = message_plan_;
+  bool same = plan.epoch == FixedText::rendering_epoch && plan.pieces == fixed.size() &&
+              plan.start_attr == current_attr && plan.term_flags == flags;
+  for (size_t i = 0; i < fixed.size() && same; ++i) same = plan.texts[i] == fixed[i];
+  if (same) return &plan;
+
+  plan = MessagePlan{};
+  // A text that comes twice could move its renderings while the first is
+  // still held: such a message, and a long one, is written in turn.
+  if (fixed.size() > MESSAGE_PIECES) return nullptr;
+  for (size_t i = 1; i < fixed.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (fixed[i] == fixed[j]) return nullptr;
+    }
+  }
+  // The renderings each from the attribute the one before leaves.
+  uint8_t attr = current_attr;
+  const FixedText::Rendering* renderings[MESSAGE_PIECES];
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    const FixedText::Rendering& r = fixed[i]->rendering(attr, flags);
+    if (!r.renderable) return nullptr;
+    renderings[i] = &r;
+    attr = r.end_attr;
+  }
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    const FixedText::Rendering& r = *renderings[i];
+    plan.texts[i] = fixed[i];
+    plan.renderings[i] = &r;
+    plan.fixed_bytes += r.bytes.size();
+    plan.line_feeds += r.line_feeds;
+    if (r.starts_own_line()) plan.own_line = i;
+  }
+  for (size_t i = 0; i < plan.own_line; ++i)
+    plan.feeds_before_own_line += renderings[i]->line_feeds;
+  plan.pieces = fixed.size();
+  plan.start_attr = current_attr;
+  plan.term_flags = flags;
+  plan.epoch = FixedText::rendering_epoch;  // after the renderings made above
+  return &plan;
+}
+
 void ConsoleState::out_message(std::span<const FixedText* const> fixed,
                                std::span<const std::string_view> fills) {
   if (abort_flag) return;
-  // A text that comes twice could move its renderings while the first is
-  // still held: such a message, and a long one, is written in turn.
-  bool repeats = fixed.size() > MESSAGE_PIECES;
-  for (size_t i = 1; i < fixed.size() && !repeats; ++i) {
-    for (size_t j = 0; j < i; ++j) repeats = repeats || fixed[i] == fixed[j];
-  }
-  if (repeats) {
+  const MessagePlan* plan = message_plan(fixed, term_flags());
+  if (plan == nullptr) {
     out_message_in_turn(fixed, fills);
     return;
   }
-  const uint8_t flags = term_flags();
-  // First the bytes, gathered while the message can still be one copy: the
-  // renderings each from the attribute the one before leaves.
-  // They are gathered in the free part of the sink's buffer where it has
-  // room for the longest message, and handed over once they are complete.
-  const FixedText::Rendering* renderings[MESSAGE_PIECES];
-  host::ByteSink& sink = output();
-  char own_bytes[MESSAGE_BYTES];
-  const bool in_sink = sink.free_space() >= MESSAGE_BYTES;
-  char* bytes = in_sink ? sink.free_place() : own_bytes;
-  size_t used = 0;
-  unsigned line_feeds = 0;
-  uint8_t attr = current_attr;
-  auto gather = [&](std::string_view piece) {
-    if (piece.size() > MESSAGE_BYTES - used) return false;
-    copy_small(bytes + used, piece.data(), piece.size());
-    used += piece.size();
-    return true;
-  };
-  for (size_t i = 0; i < fixed.size(); ++i) {
-    const FixedText::Rendering& r = fixed[i]->rendering(attr, flags);
-    bool fits = r.renderable && gather(r.bytes);
-    if (fits && i < fills.size()) fits = only_plain(fills[i]) && gather(fills[i]);
-    if (!fits) {
+  // One copy when no fill holds a code or a control character, the whole
+  // fits the copy's buffer, and its line feeds do not reach the end of a
+  // screen (a screen that is full already pauses after the first byte).
+  size_t total = plan->fixed_bytes;
+  for (std::string_view fill : fills) {
+    if (!only_plain(fill)) {
       out_message_in_turn(fixed, fills);
       return;
     }
-    renderings[i] = &r;
-    line_feeds += r.line_feeds;
-    attr = r.end_attr;
+    total += fill.size();
   }
-  // Its line feeds must not reach the end of a screen, and a screen that is
-  // full already pauses after the first byte.
   const uint8_t rows = screen_rows();
-  if (rows >= 2 && unsigned{line_count} + line_feeds >= rows - 1u) {
+  if (total > MESSAGE_BYTES ||
+      (rows >= 2 && unsigned{line_count} + plan->line_feeds >= rows - 1u)) {
     out_message_in_turn(fixed, fills);
     return;
+  }
+  // The bytes go straight into the free part of the sink's buffer where it
+  // has room for them.
+  host::ByteSink& sink = output();
+  char own_bytes[MESSAGE_BYTES];
+  const bool in_sink = sink.free_space() >= total;
+  char* bytes = in_sink ? sink.free_place() : own_bytes;
+  size_t used = 0;
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    const std::string& piece = plan->renderings[i]->bytes;
+    copy_small(bytes + used, piece.data(), piece.size());
+    used += piece.size();
+    if (i < fills.size()) {
+      copy_small(bytes + used, fills[i].data(), fills[i].size());
+      used += fills[i].size();
+    }
   }
   if (in_sink) {
     sink.took(used);
@@ -711,19 +744,10 @@ void ConsoleState::out_message(std::span<const FixedText* const> fixed,
   // Then the line state, as each piece leaves it in turn from the last piece
   // that writes a line of its own (follow_rendering): those before it only
   // add their line feeds.
-  size_t own_line = 0;
-  for (size_t i = fixed.size(); i-- > 0;) {
-    if (renderings[i]->starts_own_line()) {
-      own_line = i;
-      break;
-    }
-  }
+  line_count = static_cast<uint8_t>(line_count + plan->feeds_before_own_line);
   unsigned length = line_length;
-  for (size_t i = 0; i < own_line; ++i) {
-    line_count = static_cast<uint8_t>(line_count + renderings[i]->line_feeds);
-  }
-  for (size_t i = own_line; i < fixed.size(); ++i) {
-    follow_rendering(*renderings[i], length);
+  for (size_t i = plan->own_line; i < fixed.size(); ++i) {
+    follow_rendering(*plan->renderings[i], length);
     if (i < fills.size()) append_to_line(fills[i].data(), fills[i].size(), current_attr, length);
   }
   line_length = static_cast<uint16_t>(length);

@@ -30,6 +30,14 @@ class FixedText {
   explicit constexpr FixedText(std::string_view text) : text_(text) {}
   FixedText(const FixedText&) = delete;
   FixedText& operator=(const FixedText&) = delete;
+  // A text gone takes its renderings with it: what was planned with them
+  // must be planned again.
+  ~FixedText() { ++rendering_epoch; }
+
+  // Counts every change to any text's kept renderings (one made, the kept
+  // ones dropped, a text gone): a pointer to a rendering taken while it
+  // stays the same stays good.
+  static inline uint64_t rendering_epoch = 0;
 
   std::string_view text() const { return text_; }
 
@@ -99,6 +107,9 @@ struct ConsoleTerminal {
   uint8_t term_flags = 0;
   uint8_t screen_rows = 0;
 };
+
+// The most fixed texts in a message that is written in one piece.
+constexpr size_t MESSAGE_PIECES = 8;
 
 struct ConsoleState {
   uint8_t current_attr = 0;
@@ -188,6 +199,33 @@ struct ConsoleState {
   void follow_rendering(const FixedText::Rendering& r, unsigned& length);
   // follow_rendering of a text that starts its own line.
   void take_own_line(const FixedText::Rendering& r, unsigned& length);
+  // How a message of fixed texts is written from one attribute on one
+  // terminal: the renderings of its texts in turn, and what they add up to.
+  // A scan writes the same message again and again from the same attribute,
+  // and then only its fills change.
+  struct MessagePlan {
+    // What it was made for: the texts, in order, the attribute and the
+    // flags, and FixedText::rendering_epoch then.
+    const FixedText* texts[MESSAGE_PIECES] = {};
+    size_t pieces = 0;
+    uint8_t start_attr = 0;
+    uint8_t term_flags = 0;
+    uint64_t epoch = UINT64_MAX;
+
+    const FixedText::Rendering* renderings[MESSAGE_PIECES] = {};
+    size_t fixed_bytes = 0;
+    unsigned line_feeds = 0;
+    // The last text that writes a line of its own, and the line feeds of
+    // the texts before it.
+    size_t own_line = 0;
+    unsigned feeds_before_own_line = 0;
+  };
+  // The plan of the message of `fixed` from the attribute in force, made
+  // anew unless the last one made is for the same; nullptr for a message that
+  // is written piece by piece (a text in it twice, too many texts, one that
+  // is always translated in full).
+  const MessagePlan* message_plan(std::span<const FixedText* const> fixed, uint8_t flags);
+  MessagePlan message_plan_;
   // out_message piece by piece.
   void out_message_in_turn(std::span<const FixedText* const> fixed,
                            std::span<const std::string_view> fills);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -725,6 +726,52 @@ TEST_F(ConsoleTest, MessageIsOneWrite) {
   EXPECT_EQ(console.line_count, 1);
   EXPECT_EQ(std::string(console.line_text, console.line_length),
             "\x1b[1mUser #\x1b[34m42 \x1b[31m!");
+}
+
+// A message written again uses what was worked out for it the first time;
+// texts that take the place of others (a text gone and another made where it
+// was, the same texts in another order, another attribute) are never written
+// with what was worked out for the ones before.
+TEST_F(ConsoleTest, MessageWrittenAgainIsWrittenTheSame) {
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  session.screen_rows = 0;
+  const char* const texts[][2] = {{"\n\x01rA:", "\x01g!"}, {"\n\x01yBB:", "\x01c?"}};
+  auto written = [](const FixedText* const(&fixed)[2], uint8_t attr) {
+    host::StringSink sink;
+    console.sink = &sink;
+    console.current_attr = attr;
+    const std::string_view fills[] = {"7"};
+    out_message(fixed, fills);
+    console.sink = nullptr;
+    return sink.text + "|" + std::string(console.line_text, console.line_length);
+  };
+  auto in_full = [](const char* first, const char* second, uint8_t attr) {
+    host::StringSink sink;
+    console.sink = &sink;
+    console.current_attr = attr;
+    out_text(first);
+    out_text("7");
+    out_text(second);
+    console.sink = nullptr;
+    return sink.text + "|" + std::string(console.line_text, console.line_length);
+  };
+  // Each round's texts are made in the same place as the round's before.
+  alignas(FixedText) unsigned char places[2][sizeof(FixedText)];
+  for (int round = 0; round < 4; ++round) {
+    const char* const* pair = texts[round % 2];
+    FixedText* first = new (places[0]) FixedText(pair[0]);
+    FixedText* second = new (places[1]) FixedText(pair[1]);
+    const FixedText* const in_order[] = {first, second};
+    const FixedText* const swapped[] = {second, first};
+    for (uint8_t attr : {uint8_t{7}, uint8_t{7}, uint8_t{0x0C}, uint8_t{7}}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " attr " << int{attr});
+      EXPECT_EQ(written(in_order, attr), in_full(pair[0], pair[1], attr));
+      EXPECT_EQ(written(swapped, attr), in_full(pair[1], pair[0], attr));
+      EXPECT_EQ(written(in_order, attr), in_full(pair[0], pair[1], attr));
+    }
+    first->~FixedText();
+    second->~FixedText();
+  }
 }
 
 // A formatted text longer than the 1024-character buffer is cut to 1023
