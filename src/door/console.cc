@@ -628,10 +628,16 @@ bool only_plain(std::string_view text) {
     return ((word - EVERY_BYTE * 0x20) & ~word & (EVERY_BYTE * 0x80)) != 0;
   };
   const size_t n = text.size();
+  const char* p = text.data();
   bool any_below = false;
   if (n >= 8) {
-    for (size_t i = 0; i + 8 <= n && !any_below; i += 8) any_below = below_space(text.data() + i);
-    any_below = any_below || below_space(text.data() + n - 8);
+    for (size_t i = 0; i + 8 <= n && !any_below; i += 8) any_below = below_space(p + i);
+    any_below = any_below || below_space(p + n - 8);
+  } else if (n >= 4) {  // the first four and the last four, as one word
+    char word[8];
+    std::memcpy(word, p, 4);
+    std::memcpy(word + 4, p + n - 4, 4);
+    any_below = below_space(word);
   } else {
     for (char c : text) any_below = any_below || static_cast<unsigned char>(c) < 0x20;
   }
