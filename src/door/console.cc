@@ -385,15 +385,15 @@ const FixedText::Rendering& FixedText::find_rendering(uint8_t start_attr,
   };
   for (size_t i = 0; i < renderings_.size(); ++i) {
     if (matches(renderings_[i])) {
-      last_ = i;
+      last_ = &renderings_[i];
       return renderings_[i];
     }
   }
   if (renderings_.size() == RENDERINGS_KEPT) renderings_.clear();
   renderings_.push_back(render(start_attr, term_flags));
   ++rendering_epoch;
-  last_ = renderings_.size() - 1;
-  return renderings_[last_];
+  last_ = &renderings_.back();
+  return *last_;
 }
 
 void FixedText::keep_line_from_first_feed(Rendering& r) {

@@ -83,9 +83,8 @@ class FixedText {
   // A scan writes each text from one attribute nearly always: the last
   // rendering used is looked at first, here, and the others out of line.
   const Rendering& rendering(uint8_t start_attr, uint8_t term_flags) const {
-    if (last_ < renderings_.size()) {
-      const Rendering& r = renderings_[last_];
-      if (r.start_attr == start_attr && r.term_flags == term_flags) return r;
+    if (const Rendering* r = last_) {
+      if (r->start_attr == start_attr && r->term_flags == term_flags) return *r;
     }
     return find_rendering(start_attr, term_flags);
   }
@@ -96,7 +95,9 @@ class FixedText {
 
   std::string_view text_;
   mutable std::vector<Rendering> renderings_;
-  mutable size_t last_ = 0;
+  // The last rendering used, among renderings_ (which moves only when one
+  // is added, and then this is set anew).
+  mutable const Rendering* last_ = nullptr;
 };
 
 // The terminal a console writes for. The program's console follows the

@@ -16,6 +16,9 @@ TEST(CounterValue, ReadsTheWholeValueAndSaturatesAtTheEnds) {
       {"2147483648", 2147483648},
       {"4294967296", 4294967296},
       {"9999999999", 9999999999},
+      {"999999999999999999", 999999999999999999},  // 18 digits: no cap near
+      {"9999999999999999999", INT64_MAX},          // 19: past it
+      {"12a", 12},
       {"18446744073709551615", INT64_MAX},  // the board's largest 64-bit count
       {"9223372036854775807", INT64_MAX},
       {"9223372036854775808", INT64_MAX},
