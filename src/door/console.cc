@@ -118,33 +118,6 @@ void vformat_into(char* buffer, const char* format, va_list args) {
   if (n < 0) buffer[0] = '\0';
 }
 
-// Copies `n` bytes with a few fixed-size moves instead of a call when they
-// are at most SMALL_COPY: what the scans write for every user is that short.
-constexpr size_t SMALL_COPY = 32;
-[[gnu::always_inline]] inline void copy_small(char* to, const char* from, size_t n) {
-  auto move_ends = [&](auto word) {
-    decltype(word) head, tail;
-    std::memcpy(&head, from, sizeof word);
-    std::memcpy(&tail, from + n - sizeof word, sizeof word);
-    std::memcpy(to, &head, sizeof word);
-    std::memcpy(to + n - sizeof word, &tail, sizeof word);
-  };
-  struct Sixteen {
-    uint64_t low, high;
-  };
-  if (n > SMALL_COPY) {
-    std::memcpy(to, from, n);
-  } else if (n >= 16) {
-    move_ends(Sixteen{});
-  } else if (n >= 8) {
-    move_ends(uint64_t{});
-  } else if (n >= 4) {
-    move_ends(uint32_t{});
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 // The characters whose line state is more than a place in line_text; the
 // code byte ends a run of coded text.
 constexpr auto is_control = [] {
@@ -178,15 +151,8 @@ void ConsoleState::reset() {
   sink = nullptr;
   pause_hook = nullptr;
   message_plan_ = MessagePlan{};
+  quick_counter_ = QuickCounter{};
   terminal = ConsoleTerminal{};
-}
-
-uint8_t ConsoleState::term_flags() const {
-  return terminal.follows_session ? session.term_flags : terminal.term_flags;
-}
-
-uint8_t ConsoleState::screen_rows() const {
-  return terminal.follows_session ? session.screen_rows : terminal.screen_rows;
 }
 
 // The one line-state rule. A line feed counts a line and a form feed starts
@@ -563,7 +529,8 @@ void ConsoleState::take_own_line(const FixedText::Rendering& r, unsigned& length
   current_attr = r.end_attr;
 }
 
-void ConsoleState::out_counter(const FixedText& lead, std::string_view text, size_t digits) {
+void ConsoleState::out_counter_in_full(const FixedText& lead, std::string_view text,
+                                       size_t digits) {
   assert(digits <= text.size());
   assert(std::none_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(digits),
                       [](char c) { return is_control[static_cast<unsigned char>(c)]; }));
@@ -585,6 +552,9 @@ void ConsoleState::out_counter(const FixedText& lead, std::string_view text, siz
   // as it is: the usual case, where the number goes straight into the
   // sink's buffer and onto the line.
   if (r.bytes.empty()) {
+    if (r.end_attr == current_attr) {
+      quick_counter_ = {&lead, current_attr, term_flags(), FixedText::rendering_epoch};
+    }
     current_attr = r.end_attr;
     if (text.size() <= SMALL_COPY && sink.free_space() >= text.size()) {
       copy_small(sink.free_place(), text.data(), text.size());

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/session.h"
+#include "door/small_copy.h"
 #include "host/sink.h"
 
 constexpr size_t LINE_TEXT_SIZE = 512;
@@ -148,7 +150,9 @@ struct ConsoleState {
   // then backspaces only (the number and the backspaces back over it); the
   // caller keeps to that, and it is not looked at byte by byte. One copy
   // unless a screen pause could come within it.
-  void out_counter(const FixedText& lead, std::string_view text, size_t digits);
+  void out_counter(const FixedText& lead, std::string_view text, size_t digits) {
+    if (!counter_in_place(lead, text, digits)) out_counter_in_full(lead, text, digits);
+  }
   // A message of fixed texts with a text that changes from call to call
   // between each two (a number, a name): fixed[0], fills[0], fixed[1], ...,
   // fixed[n], written as out_fixed and out_plain would write them in turn,
@@ -180,8 +184,12 @@ struct ConsoleState {
   // Back to the normal attribute, whatever is in force.
   void reset_attributes();
 
-  uint8_t term_flags() const;
-  uint8_t screen_rows() const;
+  uint8_t term_flags() const {
+    return terminal.follows_session ? session.term_flags : terminal.term_flags;
+  }
+  uint8_t screen_rows() const {
+    return terminal.follows_session ? session.screen_rows : terminal.screen_rows;
+  }
 
  private:
   host::ByteSink& output() { return sink ? *sink : host::standard_output(); }
@@ -221,6 +229,45 @@ struct ConsoleState {
     size_t own_line = 0;
     unsigned feeds_before_own_line = 0;
   };
+  // A counter whose lead was last found to write nothing from the attribute
+  // in force is written here, inline, while that still holds: its digits
+  // and backspaces straight into the sink's buffer, and onto the line only
+  // the digits that stay on it. False when it cannot be (the lead or the
+  // attribute another, a pause that could come, no room, the line's end).
+  struct QuickCounter {
+    const FixedText* lead = nullptr;
+    uint8_t attr = 0;
+    uint8_t term_flags = 0;
+    uint64_t epoch = UINT64_MAX;
+  };
+  QuickCounter quick_counter_;
+  bool counter_in_place(const FixedText& lead, std::string_view text, size_t digits) {
+    const QuickCounter& q = quick_counter_;
+    if (&lead != q.lead || current_attr != q.attr || term_flags() != q.term_flags ||
+        q.epoch != FixedText::rendering_epoch || abort_flag) {
+      return false;
+    }
+    const uint8_t rows = screen_rows();
+    host::ByteSink& out = output();
+    const size_t n = text.size();
+    const unsigned length = line_length;
+    if ((rows >= 2 && line_count >= rows - 1u) || n < 8 || n > 16 || out.free_space() < n ||
+        length + digits > LINE_TEXT_SIZE) {
+      return false;
+    }
+    copy_small(out.free_place(), text.data(), n);
+    out.took(n);
+    if (digits > 0 && length == 0) line_start_attr = current_attr;
+    const size_t back = n - digits;
+    if (digits > back) {
+      copy_small(line_text + length, text.data(), digits - back);
+      line_length = static_cast<uint16_t>(length + (digits - back));
+    } else {
+      line_length = static_cast<uint16_t>(length > back - digits ? length - (back - digits) : 0);
+    }
+    return true;
+  }
+  void out_counter_in_full(const FixedText& lead, std::string_view text, size_t digits);
   // The plan of the message of `fixed` from the attribute in force, made
   // anew unless the last one made is for the same; nullptr for a message that
   // is written piece by piece (a text in it twice, too many texts, one that
