@@ -217,7 +217,16 @@ CounterValue user_counter_value(const char* record, size_t offset) {
   // A text that starts with its digits, as nearly all do, is read eight
   // bytes at a time; the rest in the general way below.
   if constexpr (std::endian::native == std::endian::little) {
-    if (end - p >= 16 && static_cast<unsigned>(*p - '0') < 10) return leading_digits_value(p, end);
+    if (end - p >= 16 && static_cast<unsigned>(*p - '0') < 10) {
+      // Most counts have a few digits: those are added up one by one.
+      uint64_t magnitude = static_cast<unsigned>(*p - '0');
+      for (int i = 1; i < 4; ++i) {
+        unsigned digit = static_cast<unsigned>(p[i] - '0');
+        if (digit >= 10) return static_cast<CounterValue>(magnitude);
+        magnitude = magnitude * 10 + digit;
+      }
+      return leading_digits_value(p, end);
+    }
   }
   while (p < end && (*p == ' ' || (*p >= '\n' && *p <= '\r'))) ++p;
   if (p == end || *p == '\t') return 0;
