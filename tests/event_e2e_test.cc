@@ -179,6 +179,33 @@ TEST_F(EventE2e, HtmlAndMonoWriteThePageAndTheMonoFileBesideEachBulletin) {
   EXPECT_FALSE(e2e::file_exists(board.path("text/only.MON")));
 }
 
+// Six bulletins with every rendition are eighteen converter runs, more than
+// run at once: each is made from its own bulletin, and the lines come in the
+// order the bulletins were asked for.
+TEST_F(EventE2e, EveryRenditionOfEveryBulletinIsMadeFromItsOwnBulletin) {
+  const char* const bases[] = {"b1", "b2", "b3", "b4", "b5", "b6"};
+  e2e::RunResult r =
+      run({"--html", "--mono", "USER.DAT", "89", "minutes=../text/b1", "P=../text/b2",
+           "D=../text/b3", "U=../text/b4", "C=../text/b5", "credits=../text/b6"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "minutes: ../text/b1.ASC ../text/b1.ANS ../text/b1.HTM ../text/b1.MON\n"
+            "posters: ../text/b2.ASC ../text/b2.ANS ../text/b2.HTM ../text/b2.MON\n"
+            "downloaders: ../text/b3.ASC ../text/b3.ANS ../text/b3.HTM ../text/b3.MON\n"
+            "uploaders: ../text/b4.ASC ../text/b4.ANS ../text/b4.HTM ../text/b4.MON\n"
+            "callers: ../text/b5.ASC ../text/b5.ANS ../text/b5.HTM ../text/b5.MON\n"
+            "credits: ../text/b6.ASC ../text/b6.ANS ../text/b6.HTM ../text/b6.MON\n");
+  EXPECT_EQ(board.read("text/b2.ASC"), kPosters);
+  EXPECT_EQ(board.read("text/b5.ASC"), kCallers);
+  for (const char* base : bases) {
+    const std::string asc = board.path(std::string("text/") + base + ".ASC");
+    EXPECT_EQ(board.read(std::string("text/") + base + ".ANS"), rendition({}, asc)) << base;
+    EXPECT_EQ(board.read(std::string("text/") + base + ".HTM"), rendition({"--html"}, asc)) << base;
+    EXPECT_EQ(board.read(std::string("text/") + base + ".MON"), rendition({"--mono"}, asc)) << base;
+  }
+}
+
 // The converter reads an argument that begins with two dashes as an
 // option: such an OUTBASE still gets every rendition.
 TEST_F(EventE2e, AnOutbaseThatLooksLikeAnOptionGetsItsRenditions) {

@@ -113,12 +113,17 @@ void convert_bulletin() {
 
 }  // namespace
 
-int run_converter(const std::vector<std::string>& options, const std::string& in,
-                  const std::string& out) {
+long start_converter(const std::vector<std::string>& options, const std::string& in,
+                     const std::string& out) {
   std::vector<std::string> args = options;
   args.push_back(converter_file_argument(in));
   args.push_back(converter_file_argument(out));
-  return host::run_program("msg2ans", args);
+  return host::start_program("msg2ans", args);
+}
+
+int run_converter(const std::vector<std::string>& options, const std::string& in,
+                  const std::string& out) {
+  return host::wait_program(start_converter(options, in, out));
 }
 
 BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text) {

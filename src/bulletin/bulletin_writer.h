@@ -18,6 +18,10 @@ BulletinFileResult replace_bulletin_file(const std::string& path, const std::str
 // exit status, or below 0 when it could not be run or did not end normally.
 int run_converter(const std::vector<std::string>& options, const std::string& in,
                   const std::string& out);
+// The same started without waiting: the converter's process id, or below 0
+// when it could not be started; host::wait_program gives its status.
+long start_converter(const std::vector<std::string>& options, const std::string& in,
+                     const std::string& out);
 
 // Writes the bulletin from the title values and the leader list, then has
 // msg2ans make outfile followed by ".ANS".

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bulletin/bulletin_text.h"
@@ -42,28 +43,32 @@ std::string open_failure(int error) {
   return std::string("cannot open: ") + std::strerror(error);
 }
 
-// One rendition of the written .ASC file by the converter, found as the
-// single run finds it. False, with the reason reported, when it is not made.
-bool convert(const std::vector<std::string>& options, const std::string& asc,
-             const std::string& out) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (host::find_program("msg2ans").empty()) {
-    report(out, "not made: msg2ans found neither on PATH nor beside vostrel-event");
-    return false;
-  }
-  int status = run_converter(options, asc, out);
-  if (status == 0) return true;
-  report(out, status < 0 ? "not made: msg2ans could not be run or did not end normally"
-                         : "not made: msg2ans ended with " + std::to_string(status));
-  return false;
-}
+// What became of one bulletin: its messages, in the order they arose, and
+// its line of files made.
+struct BulletinOutcome {
+  std::vector<std::pair<std::string, std::string>> reports;  // path, reason
+  std::string line;
+  bool made = true;
+};
 
-// Writes one bulletin and its renditions; false when any of its files is
-// not made (its old files are then kept where the new ones failed).
-bool make_bulletin(const EventRequest& request, const BulletinRequest& bulletin,
-                   const TitleValues& title_values, const LeaderScan& places,
-                   uint16_t longest_name_length) {
+// One rendition of a written .ASC file, for the converter to make.
+struct Rendition {
+  size_t bulletin;
+  std::vector<std::string> options;
+  std::string asc, out;
+  long pid = -1;
+};
+
+// The converters that run at once: each rendition is its own process, and a
+// board's event makes up to eighteen.
+constexpr size_t CONVERTERS_AT_ONCE = 6;
+
+// Writes one bulletin's .ASC file and lists its renditions; false, with the
+// reason in `outcome`, when the file is not written (any old one is kept).
+bool write_bulletin_text(const EventRequest& request, const BulletinRequest& bulletin, size_t index,
+                         const TitleValues& title_values, const LeaderScan& places,
+                         uint16_t longest_name_length, BulletinOutcome& outcome,
+                         std::vector<Rendition>& renditions) {
   LeaderList leaders = leader_list(places, bulletin.category, longest_name_length);
   std::string title = title_values.category_titles[bulletin.category - 1];
   trim_text(title);
@@ -74,32 +79,65 @@ bool make_bulletin(const EventRequest& request, const BulletinRequest& bulletin,
   BulletinFileResult result = replace_bulletin_file(asc, text);
   if (result != BulletinFileResult::kWritten) {
     int error = errno ? errno : EIO;
-    report(asc, result == BulletinFileResult::kNotOpened
-                    ? open_failure(error) + "; any old bulletin is kept"
-                    : std::string("cannot write: ") + std::strerror(error) +
-                          "; any old bulletin is kept");
+    outcome.reports.emplace_back(asc, result == BulletinFileResult::kNotOpened
+                                          ? open_failure(error) + "; any old bulletin is kept"
+                                          : std::string("cannot write: ") + std::strerror(error) +
+                                                "; any old bulletin is kept");
+    outcome.made = false;
     return false;
   }
-  std::string line = std::string(event_category_word(bulletin.category)) + ": " + asc;
+  outcome.line = std::string(event_category_word(bulletin.category)) + ": " + asc;
   const struct {
     bool wanted;
     const char* option;  // nullptr: the ANSI rendition
     const char* extension;
-  } renditions[] = {
+  } kinds[] = {
       {true, nullptr, ".ANS"}, {request.html, "--html", ".HTM"}, {request.mono, "--mono", ".MON"}};
-  bool made = true;
-  for (const auto& rendition : renditions) {
-    if (!rendition.wanted) continue;
-    const std::string out = bulletin.outbase + rendition.extension;
-    std::vector<std::string> options;
-    if (rendition.option) options.push_back(rendition.option);
-    if (convert(options, asc, out))
-      line += " " + out;
-    else
-      made = false;
+  for (const auto& kind : kinds) {
+    if (!kind.wanted) continue;
+    Rendition rendition{index, {}, asc, bulletin.outbase + kind.extension};
+    if (kind.option) rendition.options.push_back(kind.option);
+    renditions.push_back(std::move(rendition));
   }
-  if (made && !request.quiet) std::printf("%s\n", line.c_str());
-  return made;
+  return true;
+}
+
+// The converter's end for one rendition, found as the single run finds it,
+// into its bulletin's outcome.
+void finish_rendition(const Rendition& rendition, int status, BulletinOutcome& outcome) {
+  if (status == 0) {
+    outcome.line += " " + rendition.out;
+    return;
+  }
+  outcome.made = false;
+  outcome.reports.emplace_back(
+      rendition.out, status < 0 ? "not made: msg2ans could not be run or did not end normally"
+                                : "not made: msg2ans ended with " + std::to_string(status));
+}
+
+// Makes every rendition, CONVERTERS_AT_ONCE converters at a time, each
+// waited for in the order they were started.
+void make_renditions(std::vector<Rendition>& renditions, std::vector<BulletinOutcome>& outcomes) {
+  if (renditions.empty()) return;
+  if (host::find_program("msg2ans").empty()) {
+    for (const Rendition& rendition : renditions) {
+      outcomes[rendition.bulletin].made = false;
+      outcomes[rendition.bulletin].reports.emplace_back(
+          rendition.out, "not made: msg2ans found neither on PATH nor beside vostrel-event");
+    }
+    return;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  size_t started = 0;
+  for (size_t done = 0; done < renditions.size(); ++done) {
+    for (; started < renditions.size() && started < done + CONVERTERS_AT_ONCE; ++started) {
+      Rendition& r = renditions[started];
+      r.pid = start_converter(r.options, r.asc, r.out);
+    }
+    const Rendition& r = renditions[done];
+    finish_rendition(r, host::wait_program(r.pid), outcomes[r.bulletin]);
+  }
 }
 
 int run_event(const EventRequest& request) {
@@ -118,11 +156,22 @@ int run_event(const EventRequest& request) {
   EventScan scan = scan_user_file(fd, request.skip_level, categories);
   host::close_fd(fd);
 
-  int code = EVENT_OK;
+  // Every bulletin's text first, then their renditions, whose converters run
+  // side by side; then what became of each, bulletin by bulletin.
+  std::vector<BulletinOutcome> outcomes(request.bulletins.size());
+  std::vector<Rendition> renditions;
   for (size_t i = 0; i < request.bulletins.size(); ++i) {
-    if (!make_bulletin(request, request.bulletins[i], title_values, scan.places[i],
-                       scan.longest_name_length)) {
+    write_bulletin_text(request, request.bulletins[i], i, title_values, scan.places[i],
+                        scan.longest_name_length, outcomes[i], renditions);
+  }
+  make_renditions(renditions, outcomes);
+  int code = EVENT_OK;
+  for (const BulletinOutcome& outcome : outcomes) {
+    for (const auto& [path, reason] : outcome.reports) report(path, reason);
+    if (!outcome.made) {
       code = EVENT_FILE_ERROR;
+    } else if (!request.quiet) {
+      std::printf("%s\n", outcome.line.c_str());
     }
   }
   return code;

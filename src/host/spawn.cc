@@ -56,7 +56,7 @@ std::string find_program(const std::string& name) {
   return {};
 }
 
-int run_program(const std::string& name, const std::vector<std::string>& args) {
+long start_program(const std::string& name, const std::vector<std::string>& args) {
   flush_standard_output();
   std::string program = find_program(name);
   if (program.empty()) return -1;
@@ -66,11 +66,20 @@ int run_program(const std::string& name, const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   pid_t pid;
   if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int wait_program(long pid) {
+  if (pid <= 0) return -1;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(static_cast<pid_t>(pid), &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_program(const std::string& name, const std::vector<std::string>& args) {
+  return wait_program(start_program(name, args));
 }
 
 }  // namespace host

@@ -16,6 +16,12 @@ std::string find_program(const std::string& name);
 // Standard output is flushed first.
 int run_program(const std::string& name, const std::vector<std::string>& args);
 
+// The same in two halves, so that several programs can run at once: the
+// started program's process id, or -1 when it could not be started; then its
+// exit status, or -1 when it did not exit (and for -1).
+long start_program(const std::string& name, const std::vector<std::string>& args);
+int wait_program(long pid);
+
 }  // namespace host
 
 #endif  // VOSTREL_HOST_SPAWN_H_
