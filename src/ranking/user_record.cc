@@ -145,7 +145,9 @@ int16_t user_security_level(const char* record) {
   unsigned first = static_cast<unsigned char>(level[0]) - unsigned{'0'};
   if (first < 10) {
     unsigned second = static_cast<unsigned char>(level[1]) - unsigned{'0'};
-    return static_cast<int16_t>(second < 10 ? first * 10 + second : first);
+    // One digit or two, chosen without a branch (levels of both kinds mix).
+    unsigned two = 0u - static_cast<unsigned>(second < 10);
+    return static_cast<int16_t>(((first * 10 + second) & two) | (first & ~two));
   }
   size_t length = user_text_length(record, USER_LEVEL_OFFSET, USER_LEVEL_LENGTH);
   return static_cast<int16_t>(
@@ -217,16 +219,9 @@ CounterValue user_counter_value(const char* record, size_t offset) {
   // A text that starts with its digits, as nearly all do, is read eight
   // bytes at a time; the rest in the general way below.
   if constexpr (std::endian::native == std::endian::little) {
-    if (end - p >= 16 && static_cast<unsigned>(*p - '0') < 10) {
-      // Most counts have a few digits: those are added up one by one.
-      uint64_t magnitude = static_cast<unsigned>(*p - '0');
-      for (int i = 1; i < 4; ++i) {
-        unsigned digit = static_cast<unsigned>(p[i] - '0');
-        if (digit >= 10) return static_cast<CounterValue>(magnitude);
-        magnitude = magnitude * 10 + digit;
-      }
-      return leading_digits_value(p, end);
-    }
+    // Not digit by digit: how many digits a count has changes from user to
+    // user, and a branch on it is mispredicted for many of them.
+    if (end - p >= 16 && static_cast<unsigned>(*p - '0') < 10) return leading_digits_value(p, end);
   }
   while (p < end && (*p == ' ' || (*p >= '\n' && *p <= '\r'))) ++p;
   if (p == end || *p == '\t') return 0;
