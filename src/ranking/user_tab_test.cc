@@ -324,6 +324,72 @@ TEST(UserTabReader, ReadsADamagedRecordAgainUnderItsLock) {
   ::close(board);
 }
 
+// A record is sound when its field 0 is its own number as the board writes
+// it and byte 999 is LF, across the places where the number gains a digit;
+// damaged numbers there and elsewhere are not, whatever ends field 0.
+// The bytes of a literal, NULs in it included.
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+TEST(UserTabReader, ARecordIsSoundWithItsOwnNumberOnly) {
+  ScratchDir dir;
+  struct Damage {
+    size_t number;
+    std::string head;  // the record's first bytes, TAB padding after
+    bool sound;
+  };
+  const Damage damages[] = {
+      {9, bytes("09\t"), false},
+      {11, bytes("1\t"), false},
+      {10, bytes("10\t"), true},
+      {99, bytes("99 \t"), false},
+      {100, bytes("+100\t"), false},
+      {101, bytes("1010\t"), false},
+      {999, bytes("998\t"), false},
+      {1000, bytes("1000\0"), true},  // a NUL ends field 0 as a TAB does
+      {1001, bytes("1001\0\0\0\t"), true},
+      {1002, bytes(" 1002\t"), false},
+      {1003, bytes("\t1003\t"), false},
+      {1004, bytes("10040\t"), false},
+      {1005, bytes("1005\t"), true},
+      {1006, bytes(""), false},
+      {1007, bytes("1\00007\t"), false},  // 1, NUL, 07
+      {1008, bytes("1008\x7f\t"), false},
+      {1009, bytes("10\t09\t"), false},
+  };
+
+  std::string file;
+  std::vector<bool> expected;
+  for (size_t n = 1; n <= 1100; ++n) {
+    std::string record = tab_user(static_cast<int>(n), "U", "0", "10", "1");
+    bool sound = true;
+    for (const Damage& d : damages) {
+      if (d.number != n) continue;
+      record = d.head;
+      record.resize(USER_TAB_LINE_END, '\t');
+      record += '\n';
+      sound = d.sound;
+    }
+    if (n == 1050) {  // no LF
+      record[USER_TAB_LINE_END] = '\t';
+      sound = false;
+    }
+    file += record;
+    expected.push_back(sound);
+  }
+  const std::string path = dir.write("user.tab", file);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  UserTabReader reader(fd, USER_TAB_SCAN_FIELDS);
+  std::vector<bool> sound;
+  while (reader.next_record()) sound.push_back(reader.sound());
+  ::close(fd);
+  ASSERT_EQ(sound.size(), expected.size());
+  for (size_t n = 1; n <= sound.size(); ++n) EXPECT_EQ(sound[n - 1], expected[n - 1]) << n;
+}
+
 TEST(UserTabReader, ARecordStillDamagedOrHeldIsNotSound) {
   ScratchDir dir;
   std::string wrong_number = tab_user(9, "Bea", "0", "10", "77");
