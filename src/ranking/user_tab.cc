@@ -62,21 +62,24 @@ class VectorBlocks {
   // The TABs of the 64 bytes at `p`, and their number in `count`.
   uint64_t tabs(const char* p, unsigned& count) {
     const __m128i tab = _mm_set1_epi8('\t');
-    __m128i lanes = _mm_setzero_si128();  // TABs by byte lane, each compare's -1 taken off
-    uint32_t half[2];
-    for (size_t h = 0; h < 2; ++h) {
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32 * h));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32 * h + 16));
-      least_ = _mm_min_epu8(_mm_min_epu8(least_, low), high);
-      const __m128i low_tabs = _mm_cmpeq_epi8(low, tab);
-      const __m128i high_tabs = _mm_cmpeq_epi8(high, tab);
-      lanes = _mm_sub_epi8(_mm_sub_epi8(lanes, low_tabs), high_tabs);
-      half[h] = static_cast<uint32_t>(_mm_movemask_epi8(low_tabs)) |
-                static_cast<uint32_t>(_mm_movemask_epi8(high_tabs)) << 16;
-    }
+    __m128i bytes[4];
+    for (size_t k = 0; k < 4; ++k)
+      bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    least_ = _mm_min_epu8(
+        least_, _mm_min_epu8(_mm_min_epu8(bytes[0], bytes[1]), _mm_min_epu8(bytes[2], bytes[3])));
+    __m128i is_tab[4];
+    for (size_t k = 0; k < 4; ++k) is_tab[k] = _mm_cmpeq_epi8(bytes[k], tab);
+    // Each TAB is -1 in its compare: their negated sum by byte lane, added across.
+    const __m128i lanes = _mm_sub_epi8(
+        _mm_setzero_si128(),
+        _mm_add_epi8(_mm_add_epi8(is_tab[0], is_tab[1]), _mm_add_epi8(is_tab[2], is_tab[3])));
     const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
     count = static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-    return uint64_t{half[1]} << 32 | half[0];
+    const auto low = static_cast<uint32_t>(_mm_movemask_epi8(is_tab[0])) |
+                     static_cast<uint32_t>(_mm_movemask_epi8(is_tab[1])) << 16;
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(is_tab[2])) |
+                      static_cast<uint32_t>(_mm_movemask_epi8(is_tab[3])) << 16;
+    return uint64_t{high} << 32 | low;
   }
   bool nul_seen() const {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(least_, _mm_setzero_si128())) != 0;
