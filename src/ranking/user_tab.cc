@@ -28,11 +28,11 @@ bool is_user_tab_file(const char* head, size_t length) {
 namespace {
 
 // The split looks at a record 64 bytes at a time: the TABs of a block as a
-// mask, bit i for byte i. Their number, from the same mask, moves the split
-// on by a whole block; a block that holds a TAB bounding a wanted field
-// (TAB t ends field t and begins field t + 1) is looked into for those TABs
-// alone. A NUL, which ends the data, is watched for all along and sends the
-// record to the byte-at-a-time split: only a damaged record holds one.
+// mask, bit i for byte i, and their number, which moves the split on by a
+// whole block. Only a block that holds a TAB bounding a wanted field (TAB t
+// ends field t and begins field t + 1) is looked into, for those TABs alone. A NUL, which ends the
+// data, is watched for all along and sends the record to the byte-at-a-time split: only a damaged
+// record holds one.
 constexpr size_t BLOCK = 64;
 // The last block is read from 64 bytes before the LF place, so that no byte
 // past the record is read; the bytes it shares with the block before drop out.
@@ -172,8 +172,8 @@ bool split_in_blocks(const char* record, UserTabFields& fields, uint64_t wanted)
       count += in_block;
       return false;
     }
-    // From here the block holds a TAB, so that in_block - 1 is a number of
-    // one, and a bit above all those of a mask makes no other lowest.
+    // From here the block holds at least one TAB. A bit above all of a
+    // block's leaves the lowest set bit of a mask that has one as it is.
     constexpr uint64_t TOP_BIT = uint64_t{1} << 63;
     const uint64_t in_block_bits = (uint64_t{2} << (in_block - 1)) - 1;
     uint64_t ends = (wanted >> count) & in_block_bits;  // of wanted fields, by number
