@@ -1,5 +1,6 @@
 #include "ranking/user_tab.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -26,151 +27,251 @@ bool is_user_tab_file(const char* head, size_t length) {
 
 namespace {
 
-// A block of 64 record bytes: the TABs in it, counted or as a mask (bit i
-// for byte i), and whether a NUL is in it, with their mask.
+// The split looks at a record 64 bytes at a time: the TABs of a block as a
+// mask, bit i for byte i, and their number, which moves the split on by a
+// whole block. Only a block that holds a TAB bounding a wanted field (TAB t
+// ends field t and begins field t + 1) is looked into, for those TABs alone. A NUL, which ends the
+// data, is watched for all along and sends the record to the byte-at-a-time split: only a damaged
+// record holds one.
 constexpr size_t BLOCK = 64;
+// The last block is read from 64 bytes before the LF place, so that no byte
+// past the record is read; the bytes it shares with the block before drop out.
+constexpr size_t LAST_BLOCK = USER_TAB_LINE_END / BLOCK * BLOCK;
+constexpr size_t LAST_BLOCK_FROM = USER_TAB_LINE_END - BLOCK;
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+// The set bits of each byte of a word, in that byte, by adding up
+// neighbouring counts (std::popcount is a library call without the POPCNT
+// instruction, which x86-64 does not promise).
+uint64_t byte_counts(uint64_t mask) {
+  mask -= (mask >> 1) & 0x5555555555555555ull;
+  mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
+  return (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+
+unsigned bits_in(uint64_t mask) {
+  return static_cast<unsigned>((byte_counts(mask) * EVERY_BYTE) >> 56);
+}
 
 #if defined(__SSE2__)
 // Four compares of 16 bytes (SSE2 is in every x86-64).
-struct BlockBytes {
-  __m128i b[4];
-  explicit BlockBytes(const char* p) {
-    for (int k = 0; k < 4; ++k)
-      b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-  }
-  uint64_t mask_of(char c) const {
-    const __m128i wanted = _mm_set1_epi8(c);
-    uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-      auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b[k], wanted)));
-      mask |= uint64_t{bits} << (16 * k);
-    }
-    return mask;
-  }
-  // Each matching byte is -1: their negated sum per lane, added across.
-  int tab_count() const {
+class VectorBlocks {
+ public:
+  // The TABs of the 64 bytes at `p`, and their number in `count`.
+  uint64_t tabs(const char* p, unsigned& count) {
     const __m128i tab = _mm_set1_epi8('\t');
-    __m128i lanes = _mm_setzero_si128();
-    for (int k = 0; k < 4; ++k) lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(b[k], tab));
-    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    __m128i bytes[4];
+    for (size_t k = 0; k < 4; ++k)
+      bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    least_ = _mm_min_epu8(
+        least_, _mm_min_epu8(_mm_min_epu8(bytes[0], bytes[1]), _mm_min_epu8(bytes[2], bytes[3])));
+    __m128i is_tab[4];
+    for (size_t k = 0; k < 4; ++k) is_tab[k] = _mm_cmpeq_epi8(bytes[k], tab);
+    // Each TAB is -1 in its compare: their negated sum by byte lane, added across.
+    const __m128i lanes = _mm_sub_epi8(
+        _mm_setzero_si128(),
+        _mm_add_epi8(_mm_add_epi8(is_tab[0], is_tab[1]), _mm_add_epi8(is_tab[2], is_tab[3])));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count = static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    const auto low = static_cast<uint32_t>(_mm_movemask_epi8(is_tab[0])) |
+                     static_cast<uint32_t>(_mm_movemask_epi8(is_tab[1])) << 16;
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(is_tab[2])) |
+                      static_cast<uint32_t>(_mm_movemask_epi8(is_tab[3])) << 16;
+    return uint64_t{high} << 32 | low;
   }
-  bool has_nul() const {
-    __m128i least = _mm_min_epu8(_mm_min_epu8(b[0], b[1]), _mm_min_epu8(b[2], b[3]));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
+  bool nul_seen() const {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(least_, _mm_setzero_si128())) != 0;
   }
-};
-#else
-// Eight words of eight bytes elsewhere.
-struct BlockBytes {
-  uint64_t word[8];
-  explicit BlockBytes(const char* p) {
-    for (size_t i = 0; i < BLOCK; ++i) {
-      if (i % 8 == 0) word[i / 8] = 0;
-      word[i / 8] |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i % 8));
-    }
-  }
-  uint64_t mask_of(char c) const {
-    constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
-    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    uint64_t mask = 0;
-    for (int k = 0; k < 8; ++k) {
-      uint64_t x = word[k] ^ (EVERY_BYTE * static_cast<unsigned char>(c));
-      // The high bit of each byte that is 0, gathered into the low 8 bits.
-      uint64_t zeros = ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN);
-      mask |= (((zeros >> 7) * 0x0102040810204080ull) >> 56) << (8 * k);
-    }
-    return mask;
-  }
-  int tab_count() const;
-  bool has_nul() const { return mask_of('\0') != 0; }
+
+ private:
+  __m128i least_ = _mm_set1_epi8(-1);  // the least of each byte lane so far
 };
 #endif
 
-// Set bits of a word, by adding up neighbouring counts (std::popcount is a
-// library call without the POPCNT instruction, which x86-64 does not
-// promise).
-int bits_in(uint64_t mask) {
-  mask -= (mask >> 1) & 0x5555555555555555ull;
-  mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((mask * 0x0101010101010101ull) >> 56);
+// Eight words of eight bytes, where there is no SSE2. The words are made
+// byte by byte so that byte i is bit i on any host.
+class WordBlocks {
+ public:
+  uint64_t tabs(const char* p, unsigned& count) {
+    constexpr uint64_t LOW_SEVEN = ~HIGH_BITS;
+    uint64_t mask = 0;
+    for (size_t k = 0; k < 8; ++k) {
+      uint64_t word = 0;
+      for (size_t i = 0; i < 8; ++i)
+        word |= uint64_t{static_cast<unsigned char>(p[8 * k + i])} << (8 * i);
+      zeros_ |= (word - EVERY_BYTE) & ~word & HIGH_BITS;  // not 0 once any byte is
+      const uint64_t x = word ^ (EVERY_BYTE * '\t');
+      // The high bit of each byte that is a TAB, gathered into the low 8 bits.
+      const uint64_t is_tab = ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN);
+      mask |= (((is_tab >> 7) * 0x0102040810204080ull) >> 56) << (8 * k);
+    }
+    count = bits_in(mask);
+    return mask;
+  }
+  bool nul_seen() const { return zeros_ != 0; }
+
+ private:
+  uint64_t zeros_ = 0;
+};
+
+// BIT_OF_RANK[v][r]: where the set bit numbered r (from 0) of byte v is.
+constexpr auto BIT_OF_RANK = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    unsigned rank = 0;
+    for (uint8_t bit = 0; bit < 8; ++bit)
+      if (v >> bit & 1) table[v][rank++] = bit;
+  }
+  return table;
+}();
+
+// Where the set bit numbered `rank` (from 0, below the number of set bits)
+// of `mask` is, from the running counts of its bytes (byte k: the set bits
+// of bytes 0 to k). Each byte of the subtraction is 80h + rank less a running
+// count of at most 64, so none borrows; its high bit stays for the bytes whose
+// running count is at most rank, which come before the byte holding the bit.
+// Kept out of line: inlined, its counting would be done ahead for every
+// block that holds a boundary, where few need it.
+[[gnu::noinline]] unsigned bit_of_rank(uint64_t mask, unsigned rank) {
+  const uint64_t running = byte_counts(mask) * EVERY_BYTE;
+  const uint64_t before = (((EVERY_BYTE * rank) | HIGH_BITS) - running) & HIGH_BITS;
+  const auto byte = static_cast<unsigned>(((before >> 7) * EVERY_BYTE) >> 56);
+  const auto passed = static_cast<unsigned>(((running << 8) >> (8 * byte)) & 0xFF);
+  const auto bits = static_cast<unsigned>((mask >> (8 * byte)) & 0xFF);
+  return 8 * byte + BIT_OF_RANK[bits][rank - passed];
 }
 
-#if !defined(__SSE2__)
-int BlockBytes::tab_count() const { return bits_in(mask_of('\t')); }
-#endif
+// How many TABs a block's split passes one at a time to the one it looks
+// for, before it finds it by its number instead.
+constexpr unsigned WALK_LIMIT = 8;
 
-// The `count` lowest bits.
-uint64_t low_bits(int count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+// The fields from `field` to the last wanted one that the data does not
+// reach: empty, but pointing into the record as every field does.
+void set_unreached(const char* record, UserTabFields& fields, uint64_t wanted, unsigned field) {
+  for (; field < USER_TAB_FIELDS_READ && (wanted >> field) != 0; ++field) {
+    if (wanted >> field & 1) fields.field[field] = {record + USER_TAB_LINE_END, 0};
+  }
+}
+
+// The split in blocks; false, with the fields not to be used, when a NUL
+// was among the bytes looked at.
+template <class Blocks>
+bool split_in_blocks(const char* record, UserTabFields& fields, uint64_t wanted) {
+  const uint64_t boundaries = wanted | (wanted >> 1);
+  const auto limit = static_cast<unsigned>(64 - std::countl_zero(wanted));
+  Blocks blocks;
+  unsigned count = 0;  // TABs before the block: the number of the field being read
+  size_t start = 0;    // of that field, as far as a wanted field needs it
+  auto next_boundary = static_cast<unsigned>(std::countr_zero(boundaries));
+  // Takes the TABs of the block at `i`; true once the last wanted field is
+  // split. Only a block that holds a boundary is looked into.
+  auto take = [&](uint64_t tabs, unsigned in_block, size_t i) {
+    if (next_boundary >= count + in_block) {
+      count += in_block;
+      return false;
+    }
+    // From here the block holds at least one TAB. A bit above all of a
+    // block's leaves the lowest set bit of a mask that has one as it is.
+    constexpr uint64_t TOP_BIT = uint64_t{1} << 63;
+    const uint64_t in_block_bits = (uint64_t{2} << (in_block - 1)) - 1;
+    uint64_t ends = (wanted >> count) & in_block_bits;  // of wanted fields, by number
+    uint64_t after = tabs;                              // the block's TABs past the last one found
+    unsigned next = 0;  // the number within the block of the first of them
+    while (ends != 0) {
+      const auto rank = static_cast<unsigned>(std::countr_zero(ends));
+      ends &= ends - 1;
+      if (rank != next) {  // the field begins after TAB rank - 1
+        unsigned bit;
+        if (rank - next <= WALK_LIMIT) {  // a few TABs on: passed one by one
+          for (unsigned passed = next + 1; passed < rank; ++passed) after &= after - 1;
+          bit = static_cast<unsigned>(std::countr_zero(after | TOP_BIT));
+        } else {
+          bit = bit_of_rank(tabs, rank - 1);
+        }
+        after = tabs & (~uint64_t{1} << bit);
+        start = i + bit + 1;
+      }
+      const size_t at = i + static_cast<size_t>(std::countr_zero(after | TOP_BIT));
+      after &= after - 1;
+      fields.field[count + rank] = {record + start, at - start};
+      start = at + 1;
+      next = rank + 1;
+    }
+    // The field read on past the block begins after its last TAB. When that
+    // field is wanted, this block holds the TAB before it (a boundary).
+    start = i + static_cast<size_t>(64 - std::countl_zero(tabs | 1));
+    count += in_block;
+    if (count >= limit) return true;
+    // A boundary is left at or after `count`: the one before the last wanted field.
+    next_boundary =
+        count + static_cast<unsigned>(std::countr_zero((boundaries >> count) | TOP_BIT));
+    return false;
+  };
+  bool done = false;
+  unsigned in_block = 0;
+  for (size_t i = 0; i < LAST_BLOCK && !done; i += BLOCK) {
+    const uint64_t tabs = blocks.tabs(record + i, in_block);
+    done = take(tabs, in_block, i);
+  }
+  if (!done) {
+    const uint64_t tabs =
+        blocks.tabs(record + LAST_BLOCK_FROM, in_block) >> (LAST_BLOCK - LAST_BLOCK_FROM);
+    done = take(tabs, bits_in(tabs), LAST_BLOCK);
+  }
+  if (blocks.nul_seen()) return false;
+  if (!done) {  // the field being read ends at the LF place
+    if (wanted >> count & 1) fields.field[count] = {record + start, USER_TAB_LINE_END - start};
+    set_unreached(record, fields, wanted, count + 1);
+  }
+  return true;
+}
+
+// One byte at a time, up to the first NUL.
+void split_bytes(const char* record, UserTabFields& fields, uint64_t wanted) {
+  const auto limit = static_cast<unsigned>(64 - std::countl_zero(wanted));
+  const void* nul = std::memchr(record, '\0', USER_TAB_LINE_END);
+  const size_t end = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - record)
+                                    : USER_TAB_LINE_END;
+  unsigned field = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < end && field < limit; ++i) {
+    if (record[i] != '\t') continue;
+    if (wanted >> field & 1) fields.field[field] = {record + start, i - start};
+    ++field;
+    start = i + 1;
+  }
+  if (field < limit) {  // the field the data's end is in stops there
+    if (wanted >> field & 1) fields.field[field] = {record + start, end - start};
+    set_unreached(record, fields, wanted, field + 1);
+  }
+}
 
 }  // namespace
 
-void split_user_tab_record(const char* record, UserTabFields& fields, uint64_t wanted) {
-  // Every record of the file comes through here, 64 bytes at a time. A
-  // block's TABs are only counted unless one of them ends a wanted field or
-  // begins one (TAB t ends field t and begins field t + 1); those alone are
-  // then found. The scan ends with the last field wanted.
+void split_user_tab_record_with(UserTabScan scan, const char* record, UserTabFields& fields,
+                                uint64_t wanted) {
   wanted &= USER_TAB_EVERY_FIELD;
   if (wanted == 0) return;
-  const uint64_t boundaries = wanted | (wanted >> 1);
-  const size_t limit = static_cast<size_t>(64 - std::countl_zero(wanted));
-  size_t count = 0;  // TABs so far: the number of the field being read
-  size_t start = 0;  // of that field
-  bool data_ended = false;
-  for (size_t i = 0; i < USER_TAB_LINE_END && count < limit && !data_ended; i += BLOCK) {
-    // The last block is read from 64 bytes before the LF place, so that no
-    // byte past the record is read; the bytes before i then drop out.
-    const bool last = i + BLOCK > USER_TAB_LINE_END;
-    const size_t from = last ? USER_TAB_LINE_END - BLOCK : i;
-    const BlockBytes block(record + from);
-    const bool has_nul = block.has_nul();
-    if (!last && !has_nul) {
-      int in_block = block.tab_count();
-      if (((boundaries >> count) & low_bits(in_block)) == 0) {
-        count += static_cast<size_t>(in_block);
-        continue;
-      }
-    }
-    uint64_t tabs = block.mask_of('\t') >> (i - from);
-    if (has_nul) {
-      uint64_t nuls = block.mask_of('\0') >> (i - from);
-      if (nuls != 0) {  // the data ends at the first NUL: no TAB after it counts
-        tabs &= (nuls & (0 - nuls)) - 1;
-        data_ended = true;
-      }
-    }
-    const int in_block = bits_in(tabs);
-    // The TABs of this block that matter, by their number within it.
-    uint64_t wanted_tabs = (boundaries >> count) & low_bits(in_block);
-    uint64_t left = tabs;  // the block's TABs from the `passed`th on
-    int passed = 0;
-    while (wanted_tabs != 0) {
-      int nth = std::countr_zero(wanted_tabs);
-      wanted_tabs &= wanted_tabs - 1;
-      for (; passed < nth; ++passed) left &= left - 1;
-      size_t tab_number = count + static_cast<size_t>(nth);
-      size_t at = i + static_cast<size_t>(std::countr_zero(left));
-      if (wanted >> tab_number & 1) fields.field[tab_number] = {record + start, at - start};
-      start = at + 1;
-    }
-    count += static_cast<size_t>(in_block);
-    if (data_ended && count < limit) {  // the field the NUL is in stops there
-      uint64_t nuls = block.mask_of('\0') >> (i - from);
-      size_t at = i + static_cast<size_t>(std::countr_zero(nuls));
-      if (wanted >> count & 1) fields.field[count] = {record + start, at - start};
-      ++count;
-    }
+  bool whole = false;
+  switch (scan) {
+    case UserTabScan::kVectors:
+#if defined(__SSE2__)
+      whole = split_in_blocks<VectorBlocks>(record, fields, wanted);
+      break;
+#endif
+    case UserTabScan::kWords:
+      whole = split_in_blocks<WordBlocks>(record, fields, wanted);
+      break;
+    case UserTabScan::kBytes:
+      break;
   }
-  // A last field with no TAB after it ends at the LF place.
-  if (!data_ended && count < limit && (wanted >> count & 1)) {
-    fields.field[count] = {record + start, USER_TAB_LINE_END - start};
-    ++count;
-  }
-  for (; count < limit; ++count) {
-    // Empty, but pointing into the record as every field does.
-    if (wanted >> count & 1) fields.field[count] = {record + USER_TAB_LINE_END, 0};
-  }
+  if (!whole) split_bytes(record, fields, wanted);
+}
+
+void split_user_tab_record(const char* record, UserTabFields& fields, uint64_t wanted) {
+  split_user_tab_record_with(UserTabScan::kVectors, record, fields, wanted);
 }
 
 bool user_tab_record_sound(const char* record, const UserTabFields& fields, uint32_t user_number) {

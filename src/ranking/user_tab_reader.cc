@@ -33,13 +33,45 @@ bool UserTabReader::read_again() {
   return got == static_cast<long>(sizeof reread_);
 }
 
+void UserTabReader::count_up() {
+  ++user_number_;
+  if (user_number_ == 0) {  // past the last number: no record is sound
+    number_length_ = 0;
+    std::memset(number_text_, 0, sizeof number_text_);
+    std::memset(number_mask_, 0, sizeof number_mask_);
+    return;
+  }
+  size_t digit = number_length_;
+  while (digit > 0 && number_text_[digit - 1] == '9') number_text_[--digit] = '0';
+  if (digit > 0) {
+    ++number_text_[digit - 1];
+    return;
+  }
+  // All nines (or none yet): one digit more, a 1 before the zeros.
+  std::memmove(number_text_ + 1, number_text_, number_length_);
+  number_text_[0] = '1';
+  number_mask_[number_length_] = 0xFF;
+  ++number_length_;
+}
+
+bool UserTabReader::number_seen(const char* record) const {
+  // The TAB after the number is looked at too, as it ends field 0.
+  if (number_length_ == 0 || record[number_length_] != '\t') return false;
+  uint64_t got[2], text[2], mask[2];
+  std::memcpy(got, record, sizeof got);
+  std::memcpy(text, number_text_, sizeof text);
+  std::memcpy(mask, number_mask_, sizeof mask);
+  return (((got[0] ^ text[0]) & mask[0]) | ((got[1] ^ text[1]) & mask[1])) == 0;
+}
+
 const char* UserTabReader::next_record() {
   if (!fill()) return nullptr;
   const char* record = buffer_ + start_;
   start_ += USER_TAB_RECORD_LENGTH;
-  ++user_number_;
+  count_up();
   split_user_tab_record(record, fields_, wanted_);
-  sound_ = user_tab_record_sound(record, fields_, user_number_);
+  sound_ = (record[USER_TAB_LINE_END] == '\n' && number_seen(record)) ||
+           user_tab_record_sound(record, fields_, user_number_);
   if (!sound_ && read_again()) {
     record = reread_;
     split_user_tab_record(record, fields_, wanted_);

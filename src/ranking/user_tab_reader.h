@@ -37,6 +37,11 @@ class UserTabReader {
 
  private:
   bool fill();
+  // The record's number as the board writes it, at the record's start: one
+  // look at 16 bytes against number_text_. A record that fails this look is
+  // judged by user_tab_record_sound, so that this look only hastens it.
+  bool number_seen(const char* record) const;
+  void count_up();
   // The record read again under its lock into reread_; false when the lock
   // or the read fails.
   bool read_again();
@@ -46,6 +51,11 @@ class UserTabReader {
   bool at_end_ = false;
   bool sound_ = false;
   uint32_t user_number_ = 0;
+  // The decimal text of user_number_ (none once it wraps to 0), padded
+  // with NULs, and a mask of its bytes.
+  char number_text_[16] = {};
+  unsigned char number_mask_[16] = {};
+  size_t number_length_ = 0;
   size_t start_ = 0;
   size_t end_ = 0;
   UserTabFields fields_;

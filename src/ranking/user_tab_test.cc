@@ -128,38 +128,103 @@ std::vector<std::string> split_bytewise(const std::string& record) {
   return fields;
 }
 
-// A scan splits only the fields it reads and stops after the last: each
-// of them is what a byte-at-a-time split gives, as is every field of the
-// whole split, on records of random fields with NULs, bytes above 7Fh, runs
-// of TABs across the 64-byte blocks, and records with no LF place TAB.
-TEST(UserTabRecord, WantedFieldsAreThoseOfTheWholeSplit) {
-  std::mt19937 random(3);
+// A record of random make-up, one of several kinds that stress the split:
+// random bytes with TABs sparse to dense (runs of them across the 64-byte
+// blocks), fields of random widths with fields missing at the end, a block
+// or all of TABs, no TAB at all; any of them may hold a NUL or lack its LF.
+std::string random_record(std::mt19937& random) {
   auto pick = [&random](size_t n) {
     return std::uniform_int_distribution<size_t>(0, n - 1)(random);
   };
   static const char ALPHABET[] = "0123456789 az\x81\xFF\t\t\t";
-  for (int round = 0; round < 5000; ++round) {
-    std::string record;
-    static const size_t TAB_RARITY[] = {60, 3, 3, 1};  // 1: every TAB kept, runs of them
-    size_t tabs_wide = TAB_RARITY[pick(4)];
-    while (record.size() < USER_TAB_LINE_END) {
-      char c = ALPHABET[pick(sizeof ALPHABET - 1)];
-      if (c == '\t' && pick(tabs_wide) != 0) c = 'x';
-      if (pick(3000) == 0) c = '\0';
-      record += c;
+  std::string record;
+  switch (pick(5)) {
+    case 0:
+    case 1: {
+      static const size_t TAB_RARITY[] = {60, 3, 3, 1};  // 1: every TAB kept
+      const size_t rarity = TAB_RARITY[pick(4)];
+      while (record.size() < USER_TAB_LINE_END) {
+        char c = ALPHABET[pick(sizeof ALPHABET - 1)];
+        if (c == '\t' && pick(rarity) != 0) c = 'x';
+        record += c;
+      }
+      break;
     }
-    record += '\n';
-    UserTabFields whole;
-    split_user_tab_record(record.data(), whole);
-    uint64_t wanted = 0;
-    for (int n = static_cast<int>(pick(6)); n > 0; --n) wanted |= user_tab_field_bit(pick(57));
-    UserTabFields some;
-    split_user_tab_record(record.data(), some, wanted);
-    std::vector<std::string> expected = split_bytewise(record);
-    for (size_t f = 0; f < USER_TAB_FIELDS_READ; ++f) {
-      ASSERT_EQ(whole.field[f], expected[f]) << "field " << f << " round " << round;
-      if (wanted >> f & 1) {
-        ASSERT_EQ(some.field[f], expected[f]) << "field " << f << " round " << round;
+    case 2: {
+      const size_t fields = pick(72);
+      for (size_t f = 0; f < fields && record.size() < USER_TAB_LINE_END; ++f) {
+        size_t width = pick(4) == 0 ? 0 : pick(12);
+        if (pick(20) == 0) width = 30 + pick(300);
+        for (size_t k = 0; k < width; ++k) record += static_cast<char>('a' + pick(26));
+        record += '\t';
+      }
+      break;
+    }
+    case 3: {  // TABs, with a stretch of text somewhere
+      record.assign(USER_TAB_LINE_END, '\t');
+      const size_t from = pick(USER_TAB_LINE_END);
+      const size_t width = pick(3) == 0 ? 0 : pick(200);
+      for (size_t k = from; k < from + width && k < USER_TAB_LINE_END; ++k) record[k] = 'q';
+      break;
+    }
+    default:
+      record.assign(USER_TAB_LINE_END, '7');
+      break;
+  }
+  record.resize(USER_TAB_LINE_END, '\t');
+  if (pick(4) == 0) record[pick(USER_TAB_LINE_END)] = '\0';
+  if (pick(30) == 0) record[pick(USER_TAB_LINE_END)] = '\0';
+  return record + (pick(10) == 0 ? ALPHABET[pick(sizeof ALPHABET - 1)] : '\n');
+}
+
+// Each way of splitting gives, for every wanted field, what a split one
+// byte at a time gives, each field a view into the record's first 999
+// bytes, and leaves every field not wanted as it was. The masks are those
+// of the program (a scan with each counter, all of them, every field) and
+// random ones.
+TEST(UserTabRecord, EveryScanSplitsAsTheBytewiseSplit) {
+  std::vector<uint64_t> masks = {USER_TAB_EVERY_FIELD, USER_TAB_SCAN_FIELDS};
+  const size_t COUNTERS[] = {USER_TAB_POSTS_FIELD,        USER_TAB_DOWNLOAD_BYTES_FIELD,
+                             USER_TAB_UPLOAD_BYTES_FIELD, USER_TAB_LOGONS_FIELD,
+                             USER_TAB_CREDITS_FIELD,      USER_TAB_MINUTES_FIELD};
+  uint64_t every_counter = USER_TAB_SCAN_FIELDS;
+  for (size_t counter : COUNTERS) {
+    masks.push_back(USER_TAB_SCAN_FIELDS | user_tab_field_bit(counter));
+    every_counter |= user_tab_field_bit(counter);
+  }
+  masks.push_back(every_counter);
+  masks.push_back(user_tab_field_bit(USER_TAB_NUMBER_FIELD));
+  masks.push_back(user_tab_field_bit(USER_TAB_CREDITS_FIELD));
+  const size_t fixed_masks = masks.size();
+  static const char UNSET[] = "unset";
+  std::mt19937 random(14);
+  for (int round = 0; round < 6000; ++round) {
+    const std::string record = random_record(random);
+    ASSERT_EQ(record.size(), USER_TAB_RECORD_LENGTH);
+    const std::vector<std::string> expected = split_bytewise(record);
+    masks.resize(fixed_masks);
+    for (int n = 0; n < 3; ++n) {
+      uint64_t wanted = 0;
+      for (int k = static_cast<int>(random() % 8); k >= 0; --k)
+        wanted |= user_tab_field_bit(random() % USER_TAB_FIELDS_READ);
+      masks.push_back(wanted);
+    }
+    for (UserTabScan scan : {UserTabScan::kVectors, UserTabScan::kWords, UserTabScan::kBytes}) {
+      for (uint64_t wanted : masks) {
+        UserTabFields fields;
+        for (std::string_view& f : fields.field) f = UNSET;
+        split_user_tab_record_with(scan, record.data(), fields, wanted);
+        for (size_t f = 0; f < USER_TAB_FIELDS_READ; ++f) {
+          const std::string_view got = fields.field[f];
+          if (!(wanted >> f & 1)) {
+            ASSERT_EQ(got.data(), UNSET) << "field " << f << " round " << round;
+            continue;
+          }
+          ASSERT_EQ(got, expected[f]) << "field " << f << " scan " << static_cast<int>(scan)
+                                      << " mask " << std::hex << wanted << " round " << round;
+          ASSERT_GE(got.data(), record.data()) << f;
+          ASSERT_LE(got.data() + got.size(), record.data() + USER_TAB_LINE_END) << f;
+        }
       }
     }
   }
@@ -257,6 +322,72 @@ TEST(UserTabReader, ReadsADamagedRecordAgainUnderItsLock) {
   writer.join();
   ::close(fd);
   ::close(board);
+}
+
+// A record is sound when its field 0 is its own number as the board writes
+// it and byte 999 is LF, across the places where the number gains a digit;
+// damaged numbers there and elsewhere are not, whatever ends field 0.
+// The bytes of a literal, NULs in it included.
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+TEST(UserTabReader, ARecordIsSoundWithItsOwnNumberOnly) {
+  ScratchDir dir;
+  struct Damage {
+    size_t number;
+    std::string head;  // the record's first bytes, TAB padding after
+    bool sound;
+  };
+  const Damage damages[] = {
+      {9, bytes("09\t"), false},
+      {11, bytes("1\t"), false},
+      {10, bytes("10\t"), true},
+      {99, bytes("99 \t"), false},
+      {100, bytes("+100\t"), false},
+      {101, bytes("1010\t"), false},
+      {999, bytes("998\t"), false},
+      {1000, bytes("1000\0"), true},  // a NUL ends field 0 as a TAB does
+      {1001, bytes("1001\0\0\0\t"), true},
+      {1002, bytes(" 1002\t"), false},
+      {1003, bytes("\t1003\t"), false},
+      {1004, bytes("10040\t"), false},
+      {1005, bytes("1005\t"), true},
+      {1006, bytes(""), false},
+      {1007, bytes("1\00007\t"), false},  // 1, NUL, 07
+      {1008, bytes("1008\x7f\t"), false},
+      {1009, bytes("10\t09\t"), false},
+  };
+
+  std::string file;
+  std::vector<bool> expected;
+  for (size_t n = 1; n <= 1100; ++n) {
+    std::string record = tab_user(static_cast<int>(n), "U", "0", "10", "1");
+    bool sound = true;
+    for (const Damage& d : damages) {
+      if (d.number != n) continue;
+      record = d.head;
+      record.resize(USER_TAB_LINE_END, '\t');
+      record += '\n';
+      sound = d.sound;
+    }
+    if (n == 1050) {  // no LF
+      record[USER_TAB_LINE_END] = '\t';
+      sound = false;
+    }
+    file += record;
+    expected.push_back(sound);
+  }
+  const std::string path = dir.write("user.tab", file);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  UserTabReader reader(fd, USER_TAB_SCAN_FIELDS);
+  std::vector<bool> sound;
+  while (reader.next_record()) sound.push_back(reader.sound());
+  ::close(fd);
+  ASSERT_EQ(sound.size(), expected.size());
+  for (size_t n = 1; n <= sound.size(); ++n) EXPECT_EQ(sound[n - 1], expected[n - 1]) << n;
 }
 
 TEST(UserTabReader, ARecordStillDamagedOrHeldIsNotSound) {
