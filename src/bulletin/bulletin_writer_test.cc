@@ -181,6 +181,7 @@ TEST_F(BulletinWriterTest, PadsTheValuesForEachUnit) {
        "123\t\t\t"},
   };
   for (const PaddingCase& c : cases) {
+    TearDown();  // a fresh directory and state for each case
     SetUp();
     run.unit_word = c.unit;
     ranking.leaders.entries[0].value_text = c.value;
@@ -194,7 +195,6 @@ TEST_F(BulletinWriterTest, PadsTheValuesForEachUnit) {
     e.values[0] = c.shown;
     for (int i = 1; i < 10; ++i) e.values[i] = two_tab_unit ? "\t\t\t" : "\t";
     EXPECT_EQ(read_file(asc()), expected_file(e)) << c.unit << " " << c.value;
-    TearDown();
   }
 }
 
@@ -219,13 +219,13 @@ TEST_F(BulletinWriterTest, CentresTheTitle) {
       {"leading blanks count", "  Top Posters", std::string(34, ' ') + "  Top Posters"},
   };
   for (const TitleCase& c : cases) {
+    TearDown();  // a fresh directory and state for each case
     SetUp();
     run.bulletin_title = c.title;
     write_bulletin();
     Expected e = fixture_expected();
     e.title_line = c.line;
     EXPECT_EQ(read_file(asc()), expected_file(e)) << c.what;
-    TearDown();
   }
 }
 
@@ -263,6 +263,7 @@ TEST_F(BulletinWriterTest, IndentsTheEntriesFromTheModelLine) {
       {"trailing blanks of the model are trimmed", "", "", name20, "", "\t", "", 17},
   };
   for (const IndentCase& c : cases) {
+    TearDown();  // a fresh directory and state for each case
     SetUp();
     titles.name_codes = c.name_codes;
     titles.unit_codes = c.unit_codes;
@@ -283,7 +284,6 @@ TEST_F(BulletinWriterTest, IndentsTheEntriesFromTheModelLine) {
     e.names[9] = "Zed";
     e.values[9] = c.last_shown;
     EXPECT_EQ(read_file(asc()), expected_file(e)) << c.what;
-    TearDown();
   }
 }
 
@@ -293,13 +293,13 @@ TEST_F(BulletinWriterTest, HeadingTakesTheFirstTwoCodeCharacters) {
                          "c\x01"
                          "4"};
   for (const char* name_codes : codes) {
+    TearDown();  // a fresh directory and state for each case
     SetUp();
     titles.name_codes = name_codes;
     write_bulletin();
     Expected e = fixture_expected();
     e.name_codes = name_codes;
     EXPECT_EQ(read_file(asc()), expected_file(e)) << name_codes;
-    TearDown();
   }
 }
 
