@@ -255,12 +255,18 @@ struct ConsoleState {
         length + digits > LINE_TEXT_SIZE) {
       return false;
     }
-    copy_small(out.free_place(), text.data(), n);
+    copy_8_to_16(out.free_place(), text.data(), n);
     out.took(n);
     if (digits > 0 && length == 0) line_start_attr = current_attr;
     const size_t back = n - digits;
     if (digits > back) {
-      copy_small(line_text + length, text.data(), digits - back);
+      // What lies past the line once the backspaces are taken is never
+      // read: eight bytes are stored where they fit, whatever stays.
+      if (length + 8 <= LINE_TEXT_SIZE) {
+        std::memcpy(line_text + length, text.data(), 8);
+      } else {
+        copy_small(line_text + length, text.data(), digits - back);
+      }
       line_length = static_cast<uint16_t>(length + (digits - back));
     } else {
       line_length = static_cast<uint16_t>(length > back - digits ? length - (back - digits) : 0);

@@ -35,4 +35,14 @@ constexpr size_t SMALL_COPY = 32;
   }
 }
 
+// Copies `n` bytes, 8 to 16 of them, with two moves of eight that overlap as
+// far as they need to: a counter with its backspaces is that long.
+[[gnu::always_inline]] inline void copy_8_to_16(char* to, const char* from, size_t n) {
+  uint64_t head, tail;
+  std::memcpy(&head, from, 8);
+  std::memcpy(&tail, from + n - 8, 8);
+  std::memcpy(to, &head, 8);
+  std::memcpy(to + n - 8, &tail, 8);
+}
+
 #endif  // VOSTREL_DOOR_SMALL_COPY_H_

@@ -121,8 +121,10 @@ bool user_record_passed_over(const char* record) {
   // The board writes all eight digits: when no byte is below 21h, none is
   // a terminator (NUL, ETX, space) and the last two are the low byte.
   if ((((word - EVERY_BYTE * 0x21) & ~word) & (EVERY_BYTE << 7)) == 0) {
-    unsigned low = hex_weight(static_cast<unsigned char>(field[6])) * 16 +
-                   hex_weight(static_cast<unsigned char>(field[7]));
+    // The weights of both digits at once, a byte each (at most 24).
+    uint64_t last_two = word >> 48;
+    uint64_t weights = (last_two & 0x0F0F) + ((last_two >> 6) & 0x0101) * 9;
+    unsigned low = static_cast<unsigned>(((weights & 0xFF) << 4) + (weights >> 8));
     return user_passed_over(low & 0xFF);
   }
   uint64_t ends = bytes_equal(word, 0x00) | bytes_equal(word, 0x03) | bytes_equal(word, 0x20);
