@@ -488,44 +488,34 @@ void ConsoleState::out_fixed(const FixedText& text) {
 }
 
 void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& length) {
-  // A text that writes a line of its own after a line feed leaves the line it
-  // keeps, whatever was written before it: only the characters up to
-  // line_length are state, as a place past it is always written again before
-  // the line reaches it.
-  if (r.starts_own_line()) {
-    take_own_line(r, length);
-    return;
-  }
-  // Otherwise the line state as the one rule leaves it: step by step up to
-  // the first line feed, and from there the line the text leaves.
-  for (size_t i = 0; i < r.steps_before_line; ++i) {
-    const FixedText::LineStep& step = r.steps[i];
-    switch (step.kind) {
-      case FixedText::LineStep::APPEND:
-        append_to_line(r.bytes.data() + step.first, step.count, step.attr, length);
-        break;
-      case FixedText::LineStep::LINE_FEEDS:
-        line_count = static_cast<uint8_t>(line_count + step.count);
-        length = 0;
-        break;
-      case FixedText::LineStep::BACKSPACES:
-        length = length > step.count ? length - step.count : 0;
-        break;
+  // The line state as the one rule leaves it: step by step up to the first
+  // line feed, and from there the line the text keeps. A text that writes a
+  // line of its own after a line feed leaves that line whatever was written
+  // before it: only the characters up to line_length are state, as a place
+  // past it is always written again before the line reaches it.
+  if (!r.starts_own_line()) {
+    for (size_t i = 0; i < r.steps_before_line; ++i) {
+      const FixedText::LineStep& step = r.steps[i];
+      switch (step.kind) {
+        case FixedText::LineStep::APPEND:
+          append_to_line(r.bytes.data() + step.first, step.count, step.attr, length);
+          break;
+        case FixedText::LineStep::LINE_FEEDS:
+          line_count = static_cast<uint8_t>(line_count + step.count);
+          length = 0;
+          break;
+        case FixedText::LineStep::BACKSPACES:
+          length = length > step.count ? length - step.count : 0;
+          break;
+      }
     }
   }
-  if (r.steps_before_line < r.steps.size()) {
+  if (r.keeps_line()) {
     line_count = static_cast<uint8_t>(line_count + r.line_feeds);
     copy_small(line_text, r.line.data(), r.line.size());
     length = static_cast<unsigned>(r.line.size());
+    if (r.sets_line_start) line_start_attr = r.line_starts_with;
   }
-  current_attr = r.end_attr;
-}
-
-void ConsoleState::take_own_line(const FixedText::Rendering& r, unsigned& length) {
-  line_count = static_cast<uint8_t>(line_count + r.line_feeds);
-  copy_small(line_text, r.line.data(), r.line.size());
-  length = static_cast<unsigned>(r.line.size());
-  line_start_attr = r.line_starts_with;
   current_attr = r.end_attr;
 }
 
@@ -556,13 +546,7 @@ void ConsoleState::out_counter_in_full(const FixedText& lead, std::string_view t
       quick_counter_ = {&lead, current_attr, term_flags(), FixedText::rendering_epoch};
     }
     current_attr = r.end_attr;
-    if (text.size() <= SMALL_COPY && sink.free_space() >= text.size()) {
-      copy_small(sink.free_place(), text.data(), text.size());
-      sink.took(text.size());
-    } else {
-      sink.write(text.data(), text.size());
-    }
-    append_to_line(text.data(), digits, current_attr, length);
+    sink.put(text.data(), text.size());
   } else {
     char bytes[64];
     if (r.bytes.size() + text.size() <= sizeof bytes) {
@@ -574,8 +558,8 @@ void ConsoleState::out_counter_in_full(const FixedText& lead, std::string_view t
       sink.put(text.data(), text.size());
     }
     follow_rendering(r, length);
-    append_to_line(text.data(), digits, current_attr, length);
   }
+  append_to_line(text.data(), digits, current_attr, length);
   const size_t back = text.size() - digits;
   line_length = static_cast<uint16_t>(length > back ? length - back : 0);
 }
@@ -645,25 +629,22 @@ const ConsoleState::MessagePlan* ConsoleState::message_plan(std::span<const Fixe
       if (fixed[i] == fixed[j]) return nullptr;
     }
   }
-  // The renderings each from the attribute the one before leaves.
+  // The renderings each from the attribute the one before leaves. The plan
+  // counts as made only once its epoch is set, at the end.
   uint8_t attr = current_attr;
-  const FixedText::Rendering* renderings[MESSAGE_PIECES];
   for (size_t i = 0; i < fixed.size(); ++i) {
     const FixedText::Rendering& r = fixed[i]->rendering(attr, flags);
     if (!r.renderable) return nullptr;
-    renderings[i] = &r;
     attr = r.end_attr;
-  }
-  for (size_t i = 0; i < fixed.size(); ++i) {
-    const FixedText::Rendering& r = *renderings[i];
     plan.texts[i] = fixed[i];
     plan.renderings[i] = &r;
     plan.fixed_bytes += r.bytes.size();
+    if (r.starts_own_line()) {
+      plan.own_line = i;
+      plan.feeds_before_own_line = plan.line_feeds;
+    }
     plan.line_feeds += r.line_feeds;
-    if (r.starts_own_line()) plan.own_line = i;
   }
-  for (size_t i = 0; i < plan.own_line; ++i)
-    plan.feeds_before_own_line += renderings[i]->line_feeds;
   plan.pieces = fixed.size();
   plan.start_attr = current_attr;
   plan.term_flags = flags;

@@ -76,8 +76,10 @@ class FixedText {
     bool sets_line_start = false;
     uint8_t line_starts_with = 0;
 
+    // It has a line feed, and the line from there is kept.
+    bool keeps_line() const { return steps_before_line < steps.size(); }
     // The line it leaves is the same whatever came before it.
-    bool starts_own_line() const { return steps_before_line < steps.size() && sets_line_start; }
+    bool starts_own_line() const { return keeps_line() && sets_line_start; }
   };
   // At most this many renderings are kept; past it they are made anew.
   static constexpr size_t RENDERINGS_KEPT = 8;
@@ -206,8 +208,6 @@ struct ConsoleState {
   void append_wrapping(const char* from, size_t count, unsigned& length);
   // The line state and attribute as the bytes of `r` leave them.
   void follow_rendering(const FixedText::Rendering& r, unsigned& length);
-  // follow_rendering of a text that starts its own line.
-  void take_own_line(const FixedText::Rendering& r, unsigned& length);
   // How a message of fixed texts is written from one attribute on one
   // terminal: the renderings of its texts in turn, and what they add up to.
   // A scan writes the same message again and again from the same attribute,
@@ -255,7 +255,7 @@ struct ConsoleState {
         length + digits > LINE_TEXT_SIZE) {
       return false;
     }
-    copy_8_to_16(out.free_place(), text.data(), n);
+    copy_ends<uint64_t>(out.free_place(), text.data(), n);  // 8 to 16 bytes
     out.took(n);
     if (digits > 0 && length == 0) line_start_attr = current_attr;
     const size_t back = n - digits;
