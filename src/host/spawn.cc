@@ -78,8 +78,4 @@ int wait_program(long pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int run_program(const std::string& name, const std::vector<std::string>& args) {
-  return wait_program(start_program(name, args));
-}
-
 }  // namespace host

@@ -11,15 +11,12 @@ namespace host {
 // Finds `name` as described above; empty when it is nowhere.
 std::string find_program(const std::string& name);
 
-// Starts `name` with `args` (not counting argv[0]), waits for it, and returns
-// its exit status, or -1 when it could not be started or did not exit.
-// Standard output is flushed first.
-int run_program(const std::string& name, const std::vector<std::string>& args);
-
-// The same in two halves, so that several programs can run at once: the
-// started program's process id, or -1 when it could not be started; then its
-// exit status, or -1 when it did not exit (and for -1).
+// Starts `name` with `args` (not counting argv[0]) without waiting for it,
+// so that several programs can run at once: its process id, or -1 when it
+// could not be started. Standard output is flushed first.
 long start_program(const std::string& name, const std::vector<std::string>& args);
+// The exit status of a program start_program started, once it has ended, or
+// -1 when it did not exit (and for a pid of -1).
 int wait_program(long pid);
 
 }  // namespace host
