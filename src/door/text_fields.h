@@ -3,6 +3,7 @@
 #ifndef VOSTREL_DOOR_TEXT_FIELDS_H_
 #define VOSTREL_DOOR_TEXT_FIELDS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,17 @@ uint32_t hex_text_value(std::string_view text);
 // The standard decimal conversion (leading white space, one sign, digits up to
 // the first other character or NUL), wrapping modulo 2^32.
 int32_t decimal_value(std::string_view text);
+
+// Adds one to the decimal number written as the `length` digits at `digits`,
+// in place: a number that counts up by one is never formatted anew. False
+// when all were nines, which are then all zeros: the number needs a digit
+// more in front.
+inline bool count_up_digits(char* digits, size_t length) {
+  while (length > 0 && digits[length - 1] == '9') digits[--length] = '0';
+  if (length == 0) return false;
+  ++digits[length - 1];
+  return true;
+}
 
 // The letter in upper case; only a to z change, as on DOS.
 inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }

@@ -112,4 +112,21 @@ TEST(Upper, ChangesOnlyTheLettersAToZ) {
   }
 }
 
+// The digits count up in place; only the last digit and the nines before it
+// change, and a number of nines alone asks for a digit more.
+TEST(CountUpDigits, AddsOneInPlace) {
+  const struct {
+    std::string before, after;
+    bool counted;
+  } cases[] = {
+      {"0", "1", true},       {"128", "129", true}, {"129", "130", true},  {"1099", "1100", true},
+      {"0999", "1000", true}, {"9", "0", false},    {"999", "000", false}, {"", "", false},
+  };
+  for (const auto& c : cases) {
+    std::string digits = c.before + "x";  // the byte after them stays as it is
+    EXPECT_EQ(count_up_digits(digits.data(), c.before.size()), c.counted) << c.before;
+    EXPECT_EQ(digits, c.after + "x") << c.before;
+  }
+}
+
 }  // namespace

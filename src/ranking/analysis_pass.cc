@@ -5,6 +5,7 @@
 
 #include "door/door.h"
 #include "door/share.h"
+#include "door/text_fields.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
 #include "ranking/pass_texts.h"
@@ -65,43 +66,34 @@ class ProgressText {
       std::string_view text = digits.view();
       first_ = DIGITS - text.size();
       std::memcpy(digits_ + first_, text.data(), text.size());
+      number_first_ = first_;
+      while (digits_[number_first_] == ' ') ++number_first_;
     }
     shown_ = user_number;
     out_counter(PROGRESS_COLOUR, {digits_ + first_, sizeof digits_ - first_}, DIGITS - first_);
   }
   // The number last printed, as %lu writes it: its digits without the
   // padding, which only a number of fewer than four digits has.
-  std::string_view number_text() const {
-    size_t first = first_;
-    while (digits_[first] == ' ') ++first;
-    return {digits_ + first, DIGITS - first};
-  }
+  std::string_view number_text() const { return {digits_ + number_first_, DIGITS - number_first_}; }
 
  private:
   // Adds one to the number in digits_; false when a carry would need a new
   // leading column that the padding does not give.
   bool count_up() {
-    for (size_t i = DIGITS; i-- > first_;) {
-      if (digits_[i] == ' ') {  // a carry into the padding: one more digit
-        digits_[i] = '1';
-        return true;
-      }
-      if (digits_[i] != '9') {
-        ++digits_[i];
-        return true;
-      }
-      digits_[i] = '0';
-    }
-    return false;  // all nines with no padding left
+    if (count_up_digits(digits_ + number_first_, DIGITS - number_first_)) return true;
+    if (number_first_ == first_) return false;  // all nines with no padding left
+    digits_[--number_first_] = '1';             // a carry into the padding: one more digit
+    return true;
   }
 
   static constexpr size_t DIGITS = 10;  // the most that a user number has
 
   uint32_t shown_ = UINT32_MAX;  // so that the first number is formatted
-  // The number, right-aligned in the first DIGITS bytes from first_, and the
-  // backspaces right after it.
+  // The number, right-aligned in the first DIGITS bytes from first_ (its
+  // digits from number_first_ on), and the backspaces right after it.
   char digits_[DIGITS + 4] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\b', '\b', '\b', '\b'};
   size_t first_ = DIGITS;
+  size_t number_first_ = DIGITS;
 };
 
 // "\n^Ah^AwUser #^Ab%lu ^Ar%s ^Aw\nSkipped with Security Level^Ay %d ^Aw\n\nContinuing #^Ab",
@@ -165,11 +157,7 @@ void analyze_users() {
   }
   host::close_fd(fd);
 
-  ranking.one_scan.complete = category != nullptr;
-  ranking.one_scan.category = run.category;
-  ranking.one_scan.skip_level = run.skip_level;
-  ranking.one_scan.infile = run.infile;
-  ranking.one_scan.places = places;
+  keep_one_scan(places, category != nullptr);
 
   out_fixed(ANALYSIS_DONE);
   out_fixed(SORTING_USERS);

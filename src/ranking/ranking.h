@@ -37,6 +37,11 @@ extern RankingState ranking;
 
 void reset_ranking_state();
 
+// Keeps the places of a scan of run.infile for run.category at
+// run.skip_level; `complete` when the scan ranked a category and read the
+// file to its end.
+void keep_one_scan(const LeaderScan& places, bool complete);
+
 // Scans the user file once: progress, skipped users, longest_name_length.
 void analyze_users();
 

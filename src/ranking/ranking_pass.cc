@@ -49,11 +49,7 @@ void find_places(const RankCategoryInfo* category) {
     }
   }
   host::close_fd(fd);
-  ranking.one_scan.complete = category != nullptr;
-  ranking.one_scan.category = run.category;
-  ranking.one_scan.skip_level = run.skip_level;
-  ranking.one_scan.infile = run.infile;
-  ranking.one_scan.places = places;
+  keep_one_scan(places, category != nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "door/text_fields.h"
 #include "host/files.h"
 #include "host/shared_range.h"
 
@@ -41,12 +42,7 @@ void UserTabReader::count_up() {
     std::memset(number_mask_, 0, sizeof number_mask_);
     return;
   }
-  size_t digit = number_length_;
-  while (digit > 0 && number_text_[digit - 1] == '9') number_text_[--digit] = '0';
-  if (digit > 0) {
-    ++number_text_[digit - 1];
-    return;
-  }
+  if (count_up_digits(number_text_, number_length_)) return;
   // All nines (or none yet): one digit more, a 1 before the zeros.
   std::memmove(number_text_ + 1, number_text_, number_length_);
   number_text_[0] = '1';
