@@ -6,31 +6,13 @@
 #include "host/files.h"
 #include "host/shared_range.h"
 
-bool UserTabReader::fill() {
-  if (end_ - start_ >= USER_TAB_RECORD_LENGTH) return true;
-  if (at_end_) return false;
-  size_t left = end_ - start_;
-  std::memmove(buffer_, buffer_ + start_, left);
-  start_ = 0;
-  end_ = left;
-  while (end_ < USER_TAB_RECORD_LENGTH) {
-    long got = host::read_fd(fd_, buffer_ + end_, sizeof buffer_ - end_);
-    if (got <= 0) {
-      at_end_ = true;
-      return false;
-    }
-    end_ += static_cast<size_t>(got);
-  }
-  return true;
-}
-
 bool UserTabReader::read_again() {
   int64_t offset = int64_t{user_number_ - 1} * int64_t{USER_TAB_RECORD_LENGTH};
-  if (!host::lock_range_shared(fd_, offset, USER_TAB_RECORD_LENGTH, LOCK_PATIENCE_MS)) {
+  if (!host::lock_range_shared(blocks_.fd(), offset, USER_TAB_RECORD_LENGTH, LOCK_PATIENCE_MS)) {
     return false;
   }
-  long got = host::read_at(fd_, reread_, sizeof reread_, offset);
-  host::unlock_record(fd_, offset, USER_TAB_RECORD_LENGTH);
+  long got = host::read_at(blocks_.fd(), reread_, sizeof reread_, offset);
+  host::unlock_record(blocks_.fd(), offset, USER_TAB_RECORD_LENGTH);
   return got == static_cast<long>(sizeof reread_);
 }
 
@@ -61,9 +43,8 @@ bool UserTabReader::number_seen(const char* record) const {
 }
 
 const char* UserTabReader::next_record() {
-  if (!fill()) return nullptr;
-  const char* record = buffer_ + start_;
-  start_ += USER_TAB_RECORD_LENGTH;
+  const char* record = blocks_.next();
+  if (record == nullptr) return nullptr;
   count_up();
   split_user_tab_record(record, fields_, wanted_);
   sound_ = (record[USER_TAB_LINE_END] == '\n' && number_seen(record)) ||

@@ -6,13 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ranking/record_blocks.h"
 #include "ranking/user_tab.h"
 
 class UserTabReader {
  public:
-  // 250 KB a read, as for USER.DAT: some 4,000 reads for a million users.
-  static constexpr size_t BLOCK_RECORDS = 256;
-  static constexpr size_t BUFFER_ALIGNMENT = 4096;
+  static constexpr size_t BLOCK_RECORDS = RecordBlocks<USER_TAB_RECORD_LENGTH>::BLOCK_RECORDS;
   // How long a record that the board holds is waited for: its own writes
   // hold a record for one 1000-byte write.
   static constexpr int LOCK_PATIENCE_MS = 2000;
@@ -21,9 +20,7 @@ class UserTabReader {
   // and splits from each record the fields of `wanted` (user_tab.h); the
   // number is always among them.
   explicit UserTabReader(int fd, uint64_t wanted = USER_TAB_EVERY_FIELD)
-      : fd_(fd), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {}
-  UserTabReader(const UserTabReader&) = delete;
-  UserTabReader& operator=(const UserTabReader&) = delete;
+      : blocks_(fd), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {}
 
   // The next whole record, split into fields(), or nullptr once the file
   // gives no further 1000 bytes (its end, a short last piece, or a read
@@ -36,7 +33,6 @@ class UserTabReader {
   const UserTabFields& fields() const { return fields_; }
 
  private:
-  bool fill();
   // The record's number as the board writes it, at the record's start: one
   // look at 16 bytes against number_text_. A record that fails this look is
   // judged by user_tab_record_sound, so that this look only hastens it.
@@ -46,9 +42,8 @@ class UserTabReader {
   // or the read fails.
   bool read_again();
 
-  int fd_;
+  RecordBlocks<USER_TAB_RECORD_LENGTH> blocks_;
   uint64_t wanted_;
-  bool at_end_ = false;
   bool sound_ = false;
   uint32_t user_number_ = 0;
   // The decimal text of user_number_ (none once it wraps to 0), padded
@@ -56,14 +51,8 @@ class UserTabReader {
   char number_text_[16] = {};
   unsigned char number_mask_[16] = {};
   size_t number_length_ = 0;
-  size_t start_ = 0;
-  size_t end_ = 0;
   UserTabFields fields_;
   char reread_[USER_TAB_RECORD_LENGTH];
-  // On a page boundary: the kernel copies a block several times slower
-  // into a buffer that stands a few bytes off the file offset's place in its
-  // page, and a buffer left to fall where it may lands anywhere.
-  alignas(BUFFER_ALIGNMENT) char buffer_[BLOCK_RECORDS * USER_TAB_RECORD_LENGTH];
 };
 
 #endif  // VOSTREL_RANKING_USER_TAB_READER_H_
