@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/byte_words.h"
 #include "door/session.h"
 
 ConsoleState console;
@@ -575,12 +576,7 @@ bool only_plain(std::string_view text) {
   // Every such character is below 20h, which no byte of most texts is: eight
   // bytes are looked at together for one below it, and the text byte by
   // byte only when there is one.
-  constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
-  auto below_space = [](const char* p) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return ((word - EVERY_BYTE * 0x20) & ~word & (EVERY_BYTE * 0x80)) != 0;
-  };
+  auto below_space = [](const char* p) { return any_byte_below(word_at(p), 0x20); };
   const size_t n = text.size();
   const char* p = text.data();
   bool any_below = false;

@@ -4,32 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#include "door/byte_words.h"
 #include "door/text_fields.h"
 
 namespace {
-
-// Eight record bytes as one word, the first in the lowest byte, whatever the
-// host's byte order.
-uint64_t word_at(const char* p) {
-  uint64_t word = 0;
-  // On a little-endian host that is one load: the compiler does not merge
-  // the byte-by-byte form, which costs some twenty instructions a word.
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  }
-  for (int i = 0; i < 8; ++i) word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  return word;
-}
-
-constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
-
-// The high bit of each byte of `word` that equals `c`. Exact up to the first
-// such byte; bits above it may be set falsely, so only the lowest counts.
-uint64_t bytes_equal(uint64_t word, unsigned char c) {
-  uint64_t x = word ^ (EVERY_BYTE * c);
-  return (x - EVERY_BYTE) & ~x & (EVERY_BYTE << 7);
-}
 
 // Place of the first NUL or ETX among the 8 bytes at `p`, or 8.
 size_t text_end_in_word(const char* p) {
@@ -41,7 +19,7 @@ size_t text_end_in_word(const char* p) {
 // How many of the eight bytes of `word` (the first in the lowest byte) come
 // before the first that is no decimal digit: 8 when all are digits.
 unsigned digits_in_word(uint64_t word) {
-  const uint64_t high = EVERY_BYTE << 7;
+  const uint64_t high = HIGH_BITS;
   const uint64_t low7 = word & ~high;
   // A byte is no digit when its high bit is set, or when its low seven bits
   // are above '9' or below '0'; no sum here carries into the next byte.
@@ -120,7 +98,7 @@ bool user_record_passed_over(const char* record) {
   uint64_t word = word_at(field);
   // The board writes all eight digits: when no byte is below 21h, none is
   // a terminator (NUL, ETX, space) and the last two are the low byte.
-  if ((((word - EVERY_BYTE * 0x21) & ~word) & (EVERY_BYTE << 7)) == 0) {
+  if (!any_byte_below(word, 0x21)) {
     // The weights of both digits at once, a byte each (at most 24).
     uint64_t last_two = word >> 48;
     uint64_t weights = (last_two & 0x0F0F) + ((last_two >> 6) & 0x0101) * 9;

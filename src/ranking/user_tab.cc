@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "door/byte_words.h"
 #include "door/text_fields.h"
 #include "ranking/user_record.h"
 
@@ -38,9 +39,6 @@ constexpr size_t BLOCK = 64;
 // past the record is read; the bytes it shares with the block before drop out.
 constexpr size_t LAST_BLOCK = USER_TAB_LINE_END / BLOCK * BLOCK;
 constexpr size_t LAST_BLOCK_FROM = USER_TAB_LINE_END - BLOCK;
-
-constexpr uint64_t EVERY_BYTE = 0x0101010101010101ull;
-constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
 
 // The set bits of each byte of a word, in that byte, by adding up
 // neighbouring counts (std::popcount is a library call without the POPCNT
@@ -90,18 +88,16 @@ class VectorBlocks {
 };
 #endif
 
-// Eight words of eight bytes, where there is no SSE2. The words are made
-// byte by byte so that byte i is bit i on any host.
+// Eight words of eight bytes, where there is no SSE2 (word_at: byte i is
+// bit i on any host).
 class WordBlocks {
  public:
   uint64_t tabs(const char* p, unsigned& count) {
     constexpr uint64_t LOW_SEVEN = ~HIGH_BITS;
     uint64_t mask = 0;
     for (size_t k = 0; k < 8; ++k) {
-      uint64_t word = 0;
-      for (size_t i = 0; i < 8; ++i)
-        word |= uint64_t{static_cast<unsigned char>(p[8 * k + i])} << (8 * i);
-      zeros_ |= (word - EVERY_BYTE) & ~word & HIGH_BITS;  // not 0 once any byte is
+      const uint64_t word = word_at(p + 8 * k);
+      zeros_ |= bytes_equal(word, 0);  // not 0 once any byte is
       const uint64_t x = word ^ (EVERY_BYTE * '\t');
       // The high bit of each byte that is a TAB, gathered into the low 8 bits.
       const uint64_t is_tab = ~(((x & LOW_SEVEN) + LOW_SEVEN) | x | LOW_SEVEN);
