@@ -70,6 +70,16 @@ class BulletinReplacement {
     return true;
   }
 
+  // After a commit that renamed the new text over the old, the handle of
+  // the old file, for the caller to close: its name leads to the new file
+  // now, so the share it still holds keeps no one out. Otherwise -1.
+  int take_old_file() {
+    if (!beside_ || beside_->in_place() || held_fd_ < 0) return -1;
+    int fd = held_fd_;
+    held_fd_ = -1;
+    return fd;
+  }
+
  private:
   std::string path_;
   int held_fd_ = -1;
@@ -77,12 +87,12 @@ class BulletinReplacement {
   std::optional<host::FileBeside> beside_;
 };
 
-// Returns true when the bulletin is complete and closed. The messages come
-// once the replacement is over, so that a screen pause they may bring waits
-// with the signals as usual.
-bool write_bulletin_file() {
+// Returns true when the bulletin is complete and closed, with `old_file` as
+// replace_bulletin_file gives it. The messages come once the replacement is
+// over, so that a screen pause they may bring waits with the signals as usual.
+bool write_bulletin_file(int& old_file) {
   const char* path = run.bulletin_path.c_str();
-  BulletinFileResult result = replace_bulletin_file(run.bulletin_path, bulletin_text());
+  BulletinFileResult result = replace_bulletin_file(run.bulletin_path, bulletin_text(), &old_file);
   if (result == BulletinFileResult::kNotOpened) {
     out_printf("\n\x01h\x01rError opening %s\n", path);
     out_printf("\rShould be ok now.");
@@ -105,9 +115,13 @@ std::string converter_file_argument(const std::string& path) {
 // msg2ans makes outfile.ANS; what it does or prints is its own affair. The
 // command "msg2ans outfile.ASC outfile.ANS" goes to it as an argument vector,
 // with no shell between, so that no character of outfile can change what runs.
-void convert_bulletin() {
+// The old bulletin is let go of while the converter starts: the file system
+// frees its blocks then, which can take as long as writing the new one.
+void convert_bulletin(int old_file) {
   if (console.sink) console.sink->flush();
-  run_converter({}, run.bulletin_path, run.outfile + ".ANS");
+  long converter = start_converter({}, run.bulletin_path, run.outfile + ".ANS");
+  host::close_fd(old_file);
+  host::wait_program(converter);
   out_printf("\nConverting %s.asc to\n           %s.ans", run.outfile.c_str(), run.outfile.c_str());
 }
 
@@ -126,14 +140,17 @@ int run_converter(const std::vector<std::string>& options, const std::string& in
   return host::wait_program(start_converter(options, in, out));
 }
 
-BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text) {
+BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text,
+                                         int* old_file) {
   bool opened = false, written = false;
   int saved_errno = 0;
+  if (old_file != nullptr) *old_file = -1;
   {
     BulletinReplacement file(path);
     opened = file.open();
     written = opened && file.write(text) && file.commit();
     saved_errno = errno;
+    if (written && old_file != nullptr) *old_file = file.take_old_file();
   }
   errno = saved_errno;  // the clean-up must not hide why it failed
   if (!opened) return BulletinFileResult::kNotOpened;
@@ -143,6 +160,7 @@ BulletinFileResult replace_bulletin_file(const std::string& path, const std::str
 void write_bulletin() {
   run.bulletin_path = run.outfile + ".ASC";
   out_printf("\n\x01rWriting Bulletin to: \x01w%s", run.bulletin_path.c_str());
-  if (!write_bulletin_file()) return;
-  convert_bulletin();
+  int old_file = -1;
+  if (!write_bulletin_file(old_file)) return;
+  convert_bulletin(old_file);
 }

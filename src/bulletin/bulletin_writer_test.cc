@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -347,6 +348,50 @@ TEST_F(BulletinWriterTest, BulletinHeldByAnotherNodeIsLeftAlone) {
   EXPECT_EQ(sink.text.substr(sink.text.size() - tail.size()), tail);
   EXPECT_EQ(read_file(asc()), "old bulletin");
   EXPECT_EQ(entries(), std::set<std::string>{"BULL.ASC"});
+}
+
+// The old file a renamed bulletin leaves open for the caller holds its text
+// and its share, yet another node may take the bulletin's deny-all share at
+// once: the name leads to the new file.
+TEST_F(BulletinWriterTest, OldFileHandedBackKeepsNoNodeOut) {
+  for (const char* previous : {"old bulletin", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(previous ? "a previous bulletin" : "none before");
+    fs::remove(asc());
+    if (previous) write_file(asc(), previous);
+    int old_file = -1;
+    ASSERT_EQ(replace_bulletin_file(asc(), "new text", &old_file), BulletinFileResult::kWritten);
+    ASSERT_GE(old_file, 0);
+    char held[32] = {};
+    EXPECT_EQ(::pread(old_file, held, sizeof held, 0), previous ? std::strlen(previous) : 0);
+    EXPECT_EQ(std::string(held), previous ? previous : "");
+    EXPECT_EQ(read_file(asc()), "new text");
+    int other_node = ::open(asc().c_str(), O_RDWR);
+    ASSERT_GE(other_node, 0);
+    EXPECT_EQ(::flock(other_node, LOCK_EX | LOCK_NB), 0);
+    ::close(other_node);
+    ::close(old_file);
+    EXPECT_EQ(entries(), std::set<std::string>{"BULL.ASC"});
+  }
+}
+
+// Written in place, the bulletin is the file the share was held on: that is
+// given back at once, not handed to the caller.
+TEST_F(BulletinWriterTest, BulletinWrittenInPlaceHandsNoFileBack) {
+  ASSERT_TRUE(support::can_run_unprivileged()) << "no unprivileged user to run as";
+  write_file(asc(), "previous");
+  ::chmod(asc().c_str(), 0666);
+  ::chmod(dir.c_str(), 0555);
+  int code = support::run_unprivileged([&] {
+    int old_file = 7;
+    if (replace_bulletin_file(asc(), "new text", &old_file) != BulletinFileResult::kWritten)
+      return 1;
+    if (old_file != -1) return 2;
+    int other_node = ::open(asc().c_str(), O_RDWR);
+    return other_node >= 0 && ::flock(other_node, LOCK_EX | LOCK_NB) == 0 ? 0 : 3;
+  });
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(read_file(asc()), "new text");
 }
 
 // Runs write_bulletin in a child whose files may not grow beyond a few bytes,
