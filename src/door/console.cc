@@ -682,7 +682,7 @@ void ConsoleState::out_message(std::span<const FixedText* const> fixed,
   size_t used = 0;
   for (size_t i = 0; i < fixed.size(); ++i) {
     const std::string& piece = plan->renderings[i]->bytes;
-    copy_small(bytes + used, piece.data(), piece.size());
+    copy_medium(bytes + used, piece.data(), piece.size());
     used += piece.size();
     if (i < fills.size()) {
       copy_small(bytes + used, fills[i].data(), fills[i].size());
