@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VOSTREL_WIDE_SPLIT 1
+#endif
 
 #include "door/byte_words.h"
 #include "door/text_fields.h"
@@ -88,6 +92,33 @@ class VectorBlocks {
 };
 #endif
 
+#if defined(VOSTREL_WIDE_SPLIT)
+// Two compares of 32 bytes and a count by one instruction, where the
+// processor has AVX2 and POPCNT (asked once; the code is built for any
+// x86-64). Only what the two wide splits inline is built for them.
+class WideBlocks {
+ public:
+  [[gnu::target("avx2,popcnt")]] uint64_t tabs(const char* p, unsigned& count) {
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    // A NUL is the least byte there is: one compare of the lesser bytes.
+    const __m256i least = _mm256_min_epu8(low, high);
+    zeros_ |= static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())));
+    const uint64_t mask =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, tab))) |
+        uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, tab)))} << 32;
+    count = static_cast<unsigned>(_mm_popcnt_u64(mask));
+    return mask;
+  }
+  bool nul_seen() const { return zeros_ != 0; }
+
+ private:
+  uint32_t zeros_ = 0;
+};
+#endif
+
 // Eight words of eight bytes, where there is no SSE2 (word_at: byte i is
 // bit i on any host).
 class WordBlocks {
@@ -139,9 +170,23 @@ constexpr auto BIT_OF_RANK = [] {
   return 8 * byte + BIT_OF_RANK[bits][rank - passed];
 }
 
-// How many TABs a block's split passes one at a time to the one it looks
-// for, before it finds it by its number instead.
-constexpr unsigned WALK_LIMIT = 8;
+// How a block's split finds the TAB it looks for from the last one found:
+// by passing up to WALK_LIMIT TABs one at a time, else by its number.
+struct BroadwordSelect {
+  static constexpr unsigned WALK_LIMIT = 8;
+  static unsigned bit_of_rank(uint64_t mask, unsigned rank) { return ::bit_of_rank(mask, rank); }
+};
+
+#if defined(VOSTREL_WIDE_SPLIT)
+// Always by its number, with one deposit of a single bit: where the
+// processor's PDEP is quick, a walk's mispredicted ends cost more than it.
+struct DepositSelect {
+  static constexpr unsigned WALK_LIMIT = 0;
+  [[gnu::target("bmi,bmi2")]] static unsigned bit_of_rank(uint64_t mask, unsigned rank) {
+    return static_cast<unsigned>(_tzcnt_u64(_pdep_u64(uint64_t{1} << rank, mask)));
+  }
+};
+#endif
 
 // The fields from `field` to the last wanted one that the data does not
 // reach: empty, but pointing into the record as every field does.
@@ -153,7 +198,7 @@ void set_unreached(const char* record, UserTabFields& fields, uint64_t wanted, u
 
 // The split in blocks; false, with the fields not to be used, when a NUL
 // was among the bytes looked at.
-template <class Blocks>
+template <class Blocks, class Select = BroadwordSelect>
 bool split_in_blocks(const char* record, UserTabFields& fields, uint64_t wanted) {
   const uint64_t boundaries = wanted | (wanted >> 1);
   const auto limit = static_cast<unsigned>(64 - std::countl_zero(wanted));
@@ -180,11 +225,11 @@ bool split_in_blocks(const char* record, UserTabFields& fields, uint64_t wanted)
       ends &= ends - 1;
       if (rank != next) {  // the field begins after TAB rank - 1
         unsigned bit;
-        if (rank - next <= WALK_LIMIT) {  // a few TABs on: passed one by one
+        if (rank - next <= Select::WALK_LIMIT) {  // a few TABs on: passed one by one
           for (unsigned passed = next + 1; passed < rank; ++passed) after &= after - 1;
           bit = static_cast<unsigned>(std::countr_zero(after | TOP_BIT));
         } else {
-          bit = bit_of_rank(tabs, rank - 1);
+          bit = Select::bit_of_rank(tabs, rank - 1);
         }
         after = tabs & (~uint64_t{1} << bit);
         start = i + bit + 1;
@@ -224,6 +269,40 @@ bool split_in_blocks(const char* record, UserTabFields& fields, uint64_t wanted)
   return true;
 }
 
+#if defined(VOSTREL_WIDE_SPLIT)
+// The split in blocks with WideBlocks, all of it built for the instructions
+// it may use: with PDEP where that is quick, without it elsewhere.
+[[gnu::target("avx2,popcnt,bmi,bmi2"), gnu::flatten]] bool split_wide_deposit(const char* record,
+                                                                              UserTabFields& fields,
+                                                                              uint64_t wanted) {
+  return split_in_blocks<WideBlocks, DepositSelect>(record, fields, wanted);
+}
+[[gnu::target("avx2,popcnt"), gnu::flatten]] bool split_wide(const char* record,
+                                                             UserTabFields& fields,
+                                                             uint64_t wanted) {
+  return split_in_blocks<WideBlocks>(record, fields, wanted);
+}
+
+// What this processor has, asked once.
+struct WideSplitHere {
+  bool wide = false;           // AVX2 and POPCNT
+  bool deposit = false;        // and BMI2
+  bool quick_deposit = false;  // whose PDEP is quick
+};
+WideSplitHere wide_split_here() {
+  __builtin_cpu_init();
+  WideSplitHere here;
+  here.wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  here.deposit = here.wide && __builtin_cpu_supports("bmi2");
+  // AMD's families 15h and 17h (up to Zen 2) work PDEP out bit by bit.
+  here.quick_deposit =
+      here.deposit && !(__builtin_cpu_is("amd") &&
+                        (__builtin_cpu_is("amdfam15h") || __builtin_cpu_is("amdfam17h")));
+  return here;
+}
+const WideSplitHere WIDE_SPLIT_HERE = wide_split_here();
+#endif
+
 // One byte at a time, up to the first NUL.
 void split_bytes(const char* record, UserTabFields& fields, uint64_t wanted) {
   const auto limit = static_cast<unsigned>(64 - std::countl_zero(wanted));
@@ -252,6 +331,22 @@ void split_user_tab_record_with(UserTabScan scan, const char* record, UserTabFie
   if (wanted == 0) return;
   bool whole = false;
   switch (scan) {
+    case UserTabScan::kWideDeposit:
+#if defined(VOSTREL_WIDE_SPLIT)
+      if (WIDE_SPLIT_HERE.deposit) {
+        whole = split_wide_deposit(record, fields, wanted);
+        break;
+      }
+#endif
+      [[fallthrough]];
+    case UserTabScan::kWide:
+#if defined(VOSTREL_WIDE_SPLIT)
+      if (WIDE_SPLIT_HERE.wide) {
+        whole = split_wide(record, fields, wanted);
+        break;
+      }
+#endif
+      [[fallthrough]];
     case UserTabScan::kVectors:
 #if defined(__SSE2__)
       whole = split_in_blocks<VectorBlocks>(record, fields, wanted);
@@ -267,7 +362,13 @@ void split_user_tab_record_with(UserTabScan scan, const char* record, UserTabFie
 }
 
 void split_user_tab_record(const char* record, UserTabFields& fields, uint64_t wanted) {
-  split_user_tab_record_with(UserTabScan::kVectors, record, fields, wanted);
+#if defined(VOSTREL_WIDE_SPLIT)
+  if (WIDE_SPLIT_HERE.quick_deposit) {
+    split_user_tab_record_with(UserTabScan::kWideDeposit, record, fields, wanted);
+    return;
+  }
+#endif
+  split_user_tab_record_with(UserTabScan::kWide, record, fields, wanted);
 }
 
 bool user_tab_record_sound(const char* record, const UserTabFields& fields, uint32_t user_number) {

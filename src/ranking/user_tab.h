@@ -73,11 +73,14 @@ constexpr uint64_t USER_TAB_SCAN_FIELDS =
 void split_user_tab_record(const char* record, UserTabFields& fields,
                            uint64_t wanted = USER_TAB_EVERY_FIELD);
 
-// How the split looks at a record: 64 bytes at a time with SSE2 compares
-// (where the host has none, as kWords), 64 bytes at a time as eight words,
-// or one byte at a time. split_user_tab_record takes the first; a record
-// holding a NUL is split one byte at a time by each. The tests run them all.
-enum class UserTabScan { kVectors, kWords, kBytes };
+// How the split looks at a record, 64 bytes at a time: with AVX2 compares
+// and each TAB it needs found by PDEP (where the processor has no BMI2, as
+// kWide), with AVX2 compares (where it has none, as kVectors), with SSE2
+// compares (where the host has none, as kWords), as eight words; or one byte
+// at a time. split_user_tab_record takes the first where PDEP is quick, else
+// the second; a record holding a NUL is split one byte at a time by each.
+// The tests run them all.
+enum class UserTabScan { kWideDeposit, kWide, kVectors, kWords, kBytes };
 void split_user_tab_record_with(UserTabScan scan, const char* record, UserTabFields& fields,
                                 uint64_t wanted);
 

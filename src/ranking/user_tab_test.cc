@@ -209,7 +209,8 @@ TEST(UserTabRecord, EveryScanSplitsAsTheBytewiseSplit) {
         wanted |= user_tab_field_bit(random() % USER_TAB_FIELDS_READ);
       masks.push_back(wanted);
     }
-    for (UserTabScan scan : {UserTabScan::kVectors, UserTabScan::kWords, UserTabScan::kBytes}) {
+    for (UserTabScan scan : {UserTabScan::kWideDeposit, UserTabScan::kWide, UserTabScan::kVectors,
+                             UserTabScan::kWords, UserTabScan::kBytes}) {
       for (uint64_t wanted : masks) {
         UserTabFields fields;
         for (std::string_view& f : fields.field) f = UNSET;
