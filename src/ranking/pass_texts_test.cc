@@ -108,6 +108,17 @@ TEST_F(PassTextsTest, TheScansMessagesAsOneCallAsTheFullTranslation) {
       {{&skipped, {"9", "Dark\x01gRider", "90"}}},
       {{&skipped, {"9", "Tab\tand\bback", "90"}}},
       {{&skipped, {"9", "two\nlines", "90"}}},
+      {{&skipped, {"9", "Tab\tonly", "90"}}},
+      {{&skipped, {"9", "ABCDEFGHIJ\nLMNOPQRST", "90"}}},
+      {{&skipped, {"9", "ABCDEFGHIJKLMNOPQRSTUVW\x01g", "90"}}},
+      // A code at the start, within or at the end of a fill of 15 or 28
+      // bytes, which are looked at eight at a time for one.
+      {{&skipped, {"9", "\x01gCDEFGHIJKLMNOPQRSTUVWXYZab", "90"}}},
+      {{&skipped, {"9", "ABCDEFGHIJ\x01gMNOPQRSTUVWXYZab", "90"}}},
+      {{&skipped, {"9", "ABCDEFGHIJKLMNOPQR\x01gUVWXYZab", "90"}}},
+      {{&skipped, {"9", "\x01gCDEFGHIJKLMN", "90"}}},
+      {{&skipped, {"9", "ABCDEFGHIJKLM\x01g", "90"}}},
+      {{&skipped, {"9", "A long fill of more than thirty-two bytes\x01r", "90"}}},
       {{&skipped, {"12", "Ann", "99"}}, {&skipped, {"13", "Bob", "99"}}},
   };
   for (const std::vector<Message>& sequence : sequences) {
