@@ -5,7 +5,7 @@
 void trim_text(std::string& text) {
   size_t tab = text.find('\t');
   if (tab != std::string::npos) text.erase(tab);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.pop_back();
+  text.resize(without_trailing_blanks(text).size());
 }
 
 void trim_text(char* text) {

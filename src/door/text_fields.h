@@ -20,6 +20,14 @@ uint32_t hex_text_value(std::string_view text);
 // the first other character or NUL), wrapping modulo 2^32.
 int32_t decimal_value(std::string_view text);
 
+// `text` less its trailing characters of code 20h and below, as trim_text
+// removes them.
+inline std::string_view without_trailing_blanks(std::string_view text) {
+  size_t length = text.size();
+  while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
+  return {text.data(), length};
+}
+
 // Adds one to the decimal number written as the `length` digits at `digits`,
 // in place: a number that counts up by one is never formatted anew. False
 // when all were nines, which are then all zeros: the number needs a digit

@@ -153,8 +153,7 @@ std::string_view cleaned(const char* text, size_t length) {
   if (const void* tab = std::memchr(text, '\t', length)) {
     length = static_cast<size_t>(static_cast<const char*>(tab) - text);
   }
-  while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
-  return {text, length};
+  return without_trailing_blanks({text, length});
 }
 
 size_t copy_text(std::string_view text, char* out) {
@@ -179,8 +178,7 @@ std::string_view user_name_text(const char* record) {
       break;
     }
   }
-  while (length > 0 && static_cast<unsigned char>(name[length - 1]) <= 0x20) --length;
-  return {name, length};
+  return without_trailing_blanks({name, length});
 }
 
 std::string_view user_counter_text(const char* record, size_t offset) {

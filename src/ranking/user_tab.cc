@@ -18,9 +18,7 @@
 namespace {
 
 std::string_view cleaned(std::string_view text, size_t limit) {
-  size_t length = text.size() < limit ? text.size() : limit;
-  while (length > 0 && static_cast<unsigned char>(text[length - 1]) <= 0x20) --length;
-  return text.substr(0, length);
+  return without_trailing_blanks({text.data(), text.size() < limit ? text.size() : limit});
 }
 
 }  // namespace
