@@ -470,11 +470,8 @@ FixedText::Rendering FixedText::render(uint8_t start_attr, uint8_t term_flags) c
 void ConsoleState::out_fixed(const FixedText& text) {
   if (abort_flag) return;
   const FixedText::Rendering& r = text.rendering(current_attr, term_flags());
-  // The line feeds must not reach the end of a screen, and a screen that is
-  // full already pauses after the first byte: translated in full then.
-  const uint8_t rows = screen_rows();
-  const bool paged = rows >= 2;
-  if (!r.renderable || (paged && unsigned{line_count} + r.line_feeds >= rows - 1u)) {
+  // Translated in full where a screen pause could come within it.
+  if (!r.renderable || pause_could_come(r.line_feeds)) {
     out_text(text.text());
     return;
   }
@@ -531,8 +528,7 @@ void ConsoleState::out_counter_in_full(const FixedText& lead, std::string_view t
   const FixedText::Rendering& r = lead.rendering(current_attr, term_flags());
   // The digits and backspaces hold no line feed: only the lead's line feeds,
   // or a screen full already, can bring a pause.
-  const uint8_t rows = screen_rows();
-  if (!r.renderable || (rows >= 2 && unsigned{line_count} + r.line_feeds >= rows - 1u)) {
+  if (!r.renderable || pause_could_come(r.line_feeds)) {
     out_fixed(lead);
     out_plain(text);
     return;
@@ -667,9 +663,7 @@ void ConsoleState::out_message(std::span<const FixedText* const> fixed,
     }
     total += fill.size();
   }
-  const uint8_t rows = screen_rows();
-  if (total > MESSAGE_BYTES ||
-      (rows >= 2 && unsigned{line_count} + plan->line_feeds >= rows - 1u)) {
+  if (total > MESSAGE_BYTES || pause_could_come(plan->line_feeds)) {
     out_message_in_turn(fixed, fills);
     return;
   }

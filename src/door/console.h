@@ -192,6 +192,13 @@ struct ConsoleState {
   uint8_t screen_rows() const {
     return terminal.follows_session ? session.screen_rows : terminal.screen_rows;
   }
+  // Whether `line_feeds` more line feeds reach the end of a paged screen,
+  // or one that is full already (which pauses after the next byte): a text
+  // written in one copy must not, as the pause comes within it.
+  bool pause_could_come(unsigned line_feeds) const {
+    const uint8_t rows = screen_rows();
+    return rows >= 2 && unsigned{line_count} + line_feeds >= rows - 1u;
+  }
 
  private:
   host::ByteSink& output() { return sink ? *sink : host::standard_output(); }
@@ -247,11 +254,10 @@ struct ConsoleState {
         q.epoch != FixedText::rendering_epoch || abort_flag) {
       return false;
     }
-    const uint8_t rows = screen_rows();
     host::ByteSink& out = output();
     const size_t n = text.size();
     const unsigned length = line_length;
-    if ((rows >= 2 && line_count >= rows - 1u) || n < 8 || n > 16 || out.free_space() < n ||
+    if (pause_could_come(0) || n < 8 || n > 16 || out.free_space() < n ||
         length + digits > LINE_TEXT_SIZE) {
       return false;
     }
