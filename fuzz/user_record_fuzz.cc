@@ -18,8 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/text_fields.h"
 #include "bulletin/bulletin_writer.h"
-#include "door/text_fields.h"
 #include "fuzz_support.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"

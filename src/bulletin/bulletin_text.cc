@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_fields.h"
 #include "door/door.h"
-#include "door/text_fields.h"
 #include "ranking/ranking.h"
 #include "settings/program_texts.h"
 #include "settings/run_settings.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/byte_words.h"
+#include "base/byte_words.h"
 #include "door/session.h"
 
 ConsoleState console;

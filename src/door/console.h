@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/small_copy.h"
 #include "door/session.h"
-#include "door/small_copy.h"
 #include "host/sink.h"
 
 constexpr size_t LINE_TEXT_SIZE = 512;

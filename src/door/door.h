@@ -4,9 +4,9 @@
 #ifndef VOSTREL_DOOR_DOOR_H_
 #define VOSTREL_DOOR_DOOR_H_
 
+#include "base/text_fields.h"
 #include "door/console.h"
 #include "door/program_exit.h"
 #include "door/session.h"
-#include "door/text_fields.h"
 
 #endif  // VOSTREL_DOOR_DOOR_H_

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/text_fields.h"
 #include "door/console.h"
 #include "door/key_decoder.h"
 #include "door/node_message.h"
 #include "door/program_exit.h"
 #include "door/session.h"
-#include "door/text_fields.h"
 #include "host/clock.h"
 #include "host/sink.h"
 #include "host/terminal.h"

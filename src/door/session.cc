@@ -7,11 +7,11 @@
 #include <new>
 #include <string>
 
+#include "base/text_fields.h"
 #include "door/console.h"
 #include "door/node_message.h"
 #include "door/program_exit.h"
 #include "door/share.h"
-#include "door/text_fields.h"
 #include "door/xtrn_file.h"
 #include "host/clock.h"
 #include "host/files.h"

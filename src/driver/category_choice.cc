@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/text_fields.h"
 #include "door/door.h"
 #include "door/share.h"
-#include "door/text_fields.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/text_stream.h"

@@ -1,7 +1,7 @@
 #include "driver/command_line.h"
 
+#include "base/text_fields.h"
 #include "door/door.h"
-#include "door/text_fields.h"
 #include "driver/category_choice.h"
 #include "driver/title_file.h"
 #include "host/files.h"

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "base/text_fields.h"
 #include "door/door.h"
 #include "door/share.h"
-#include "door/text_fields.h"
 #include "host/files.h"
 #include "host/text_stream.h"
 #include "settings/run_settings.h"

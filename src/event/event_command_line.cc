@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "door/text_fields.h"
+#include "base/text_fields.h"
 #include "driver/command_line.h"
 #include "host/files.h"
 #include "settings/run_settings.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/text_fields.h"
 #include "door/door.h"
 #include "door/share.h"
-#include "door/text_fields.h"
 #include "host/files.h"
 #include "ranking/leader_scan.h"
 #include "ranking/pass_texts.h"

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "door/byte_words.h"
-#include "door/text_fields.h"
+#include "base/byte_words.h"
+#include "base/text_fields.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/text_fields.h"
+#include "base/text_fields.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_file_test_util.h"
 #include "support/whole_user_record.h"

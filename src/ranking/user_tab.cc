@@ -11,8 +11,8 @@
 #define VOSTREL_WIDE_SPLIT 1
 #endif
 
-#include "door/byte_words.h"
-#include "door/text_fields.h"
+#include "base/byte_words.h"
+#include "base/text_fields.h"
 #include "ranking/user_record.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "door/text_fields.h"
+#include "base/text_fields.h"
 #include "host/files.h"
 #include "host/shared_range.h"
 

@@ -1,7 +1,7 @@
 // Eight bytes of a text looked at as one word: the scans look for the end of
 // a field, or for a control character, eight bytes at a time.
-#ifndef VOSTREL_DOOR_BYTE_WORDS_H_
-#define VOSTREL_DOOR_BYTE_WORDS_H_
+#ifndef VOSTREL_BASE_BYTE_WORDS_H_
+#define VOSTREL_BASE_BYTE_WORDS_H_
 
 #include <bit>
 #include <cstdint>
@@ -37,4 +37,4 @@ inline bool any_byte_below(uint64_t word, unsigned char limit) {
   return ((word - EVERY_BYTE * limit) & ~word & HIGH_BITS) != 0;
 }
 
-#endif  // VOSTREL_DOOR_BYTE_WORDS_H_
+#endif  // VOSTREL_BASE_BYTE_WORDS_H_

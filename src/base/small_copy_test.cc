@@ -1,4 +1,4 @@
-#include "door/small_copy.h"
+#include "base/small_copy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Copies of a few bytes, as the console makes for every user a scan reads.
-#ifndef VOSTREL_DOOR_SMALL_COPY_H_
-#define VOSTREL_DOOR_SMALL_COPY_H_
+#ifndef VOSTREL_BASE_SMALL_COPY_H_
+#define VOSTREL_BASE_SMALL_COPY_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -54,4 +54,4 @@ constexpr size_t MEDIUM_COPY = 64;
   }
 }
 
-#endif  // VOSTREL_DOOR_SMALL_COPY_H_
+#endif  // VOSTREL_BASE_SMALL_COPY_H_

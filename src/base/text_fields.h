@@ -1,7 +1,7 @@
 // The helpers that read the text fields of the board's files: trimming,
 // the decimal and hexadecimal values, and the case rule of the names.
-#ifndef VOSTREL_DOOR_TEXT_FIELDS_H_
-#define VOSTREL_DOOR_TEXT_FIELDS_H_
+#ifndef VOSTREL_BASE_TEXT_FIELDS_H_
+#define VOSTREL_BASE_TEXT_FIELDS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,4 +45,4 @@ inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 
 // True when both texts are the same once their letters a to z are in upper case.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
-#endif  // VOSTREL_DOOR_TEXT_FIELDS_H_
+#endif  // VOSTREL_BASE_TEXT_FIELDS_H_
