@@ -351,7 +351,7 @@ int create_temp_beside(const std::string& path, std::string& temp_path) {
   return create_temp_for(target, temp_path);
 }
 
-FileBeside::FileBeside(const std::string& path, int held_fd) {
+FileBeside::FileBeside(const std::string& path, int held_fd) : held_fd_(held_fd) {
   target_ = final_target(path);
   if (target_.empty()) return;
   fd_ = create_temp_for(target_, temp_path_);

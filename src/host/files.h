@@ -128,6 +128,10 @@ class FileBeside {
   int fd_ = -1;
   bool in_place_ = false;
   bool owns_fd_ = true;  // false for the caller's held descriptor
+  // The caller's descriptor of the target. Windows renames nothing over a
+  // file that is open, so there it is moved to the new file before the
+  // rename (the caller's descriptor stays valid and is closed as usual).
+  int held_fd_ = -1;
 };
 
 }  // namespace host

@@ -1,8 +1,5 @@
 #include "host/sink.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,17 +25,7 @@ class BufferedStdout : public ByteSink {
   }
 
  private:
-  static void write_all(const char* data, size_t length) {
-    while (length > 0) {
-      ssize_t n = ::write(STDOUT_FILENO, data, length);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return;  // errors of standard output are not reported
-      }
-      data += n;
-      length -= static_cast<size_t>(n);
-    }
-  }
+  static void write_all(const char* data, size_t length) { write_standard_output(data, length); }
   char buffer_[65536];
 };
 

@@ -57,6 +57,11 @@ inline ByteSink& standard_output() {
 // Flushes standard output; called before key waits, child processes and on exit.
 void flush_standard_output();
 
+// Writes all of `data` to the process's standard output, unbuffered, byte
+// for byte (each platform's half; errors are not reported, but a Windows
+// pipe to a caller who is gone is noted as the end of the session).
+void write_standard_output(const char* data, size_t length);
+
 // Collects everything written, for tests and the converter.
 class StringSink : public ByteSink {
  public:

@@ -1,5 +1,7 @@
 // Running the converter: no shell, an argument vector, looked up first on
 // PATH and then beside the running executable (never the current directory).
+// On Windows the folder of the running program comes first, then PATH, and
+// a name without extension also finds NAME.exe.
 #ifndef VOSTREL_HOST_SPAWN_H_
 #define VOSTREL_HOST_SPAWN_H_
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "host/sink.h"
+
 namespace host {
 namespace {
 
@@ -184,5 +186,17 @@ bool hangup_received() { return hangup_flag != 0; }
 bool terminate_received() { return terminate_flag != 0; }
 void set_hangup_received(bool value) { hangup_flag = value ? 1 : 0; }
 void set_terminate_received(bool value) { terminate_flag = value ? 1 : 0; }
+
+void write_standard_output(const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // errors of standard output are not reported
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
 
 }  // namespace host

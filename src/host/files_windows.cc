@@ -1,0 +1,451 @@
+// The Windows half of files.h. Windows gives natively what the POSIX half
+// imitates: names without case, both separators, share modes that the
+// kernel enforces from the moment of the open (CreateFileW's share flags),
+// and byte-range record locks (LockFileEx). A descriptor is a C runtime
+// descriptor over the file's handle, so that the code above sees the same
+// int as on POSIX; every operation goes to the handle itself.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/windows_support.h"
+
+namespace host {
+namespace {
+
+HANDLE handle_of(int fd) {
+  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+// The descriptor that owns `handle` from now on (closing it closes the handle).
+int descriptor_for(HANDLE handle, bool read_only) {
+  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                             _O_BINARY | (read_only ? _O_RDONLY : 0));
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+DWORD attributes_of(const std::string& path) {
+  return ::GetFileAttributesW(wide_path(path).c_str());
+}
+
+bool is_directory_attributes(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+DWORD share_flags(Share share) {
+  switch (share) {
+    case Share::kDenyNone:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case Share::kDenyWrite:
+      return FILE_SHARE_READ;
+    case Share::kDenyAll:
+      break;
+  }
+  return 0;
+}
+
+DWORD desired_access(const OpenFlags& flags) {
+  // An appending open asks for appending alone (no FILE_WRITE_DATA), so that
+  // every write lands at the end, whoever else writes the file.
+  DWORD write =
+      flags.append ? FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE : GENERIC_WRITE;
+  switch (flags.access) {
+    case Access::kReadOnly:
+      return GENERIC_READ;
+    case Access::kWriteOnly:
+      return write;
+    case Access::kReadWrite:
+      return GENERIC_READ | write;
+  }
+  return GENERIC_READ;
+}
+
+// As the kernel sees the board's files: a refusal because another handle
+// holds the file or the range is the access-denied error of a shared open.
+bool is_share_refusal(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The file beside the target: "." + its name + a unique part, made with
+// CREATE_NEW so that two writers never share one.
+HANDLE create_unique_beside(const std::string& target, std::string& temp_path) {
+  size_t slash = target.find_last_of("\\/");
+  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  static unsigned counter = 0;
+  unsigned seed = static_cast<unsigned>(::GetCurrentProcessId()) * 2654435761u ^
+                  static_cast<unsigned>(::GetTickCount64());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char unique[16];
+    unsigned value = seed + 7919u * ++counter;
+    for (int i = 0; i < 6; ++i) {
+      unique[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[value % 36];
+      value /= 36;
+    }
+    unique[6] = '\0';
+    std::string candidate = directory + "." + base + "." + unique;
+    // Shared for reading and removal: the caller's descriptor may be moved
+    // to it, and it is renamed while that one is open.
+    HANDLE handle = ::CreateFileW(wide_path(candidate).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      temp_path = candidate;
+      return handle;
+    }
+    DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      set_errno_from(error);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  errno = EEXIST;
+  return INVALID_HANDLE_VALUE;
+}
+
+int create_temp_for(const std::string& target, std::string& temp_path) {
+  HANDLE handle = create_unique_beside(target, temp_path);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  int fd = descriptor_for(handle, false);
+  if (fd < 0) {
+    ::DeleteFileW(wide_path(temp_path).c_str());
+    temp_path.clear();
+  }
+  return fd;
+}
+
+// A reader of the old file that did not allow its removal holds the
+// replacement up; it is tried again for about two seconds, as long as a
+// shared open of the board's files waits.
+constexpr int REPLACE_ATTEMPTS = 40;
+constexpr int REPLACE_WAIT_MS = 50;
+constexpr int IN_PLACE_LOCK_ATTEMPTS = 40;
+constexpr int IN_PLACE_LOCK_WAIT_MS = 50;
+
+bool replace_whole(const std::string& from, const std::string& to) {
+  std::wstring wide_from = wide_path(from);
+  std::wstring wide_to = wide_path(to);
+  for (int attempt = 0;; ++attempt) {
+    // The rename is written through, so that it is on the disk when it
+    // returns; a failed one leaves the old file as it was.
+    if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    DWORD error = ::GetLastError();
+    bool held = is_share_refusal(error) || error == ERROR_ACCESS_DENIED;
+    if (!held || attempt == REPLACE_ATTEMPTS) {
+      set_errno_from(error);
+      return false;
+    }
+    clock().sleep_ms(REPLACE_WAIT_MS);
+  }
+}
+
+// The caller's descriptor of the target, `held_fd`, made a read-only one of
+// the new file instead, which shares everything (the converter reads it at
+// once): the rename needs the target closed by every handle, this
+// process's own too.
+bool let_go_of_target(int held_fd, const std::string& new_file) {
+  if (held_fd < 0) return true;
+  HANDLE handle = ::CreateFileW(wide_path(new_file).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    set_errno_from(::GetLastError());
+    return false;
+  }
+  int fd = descriptor_for(handle, true);
+  if (fd < 0) return false;
+  bool moved = ::_dup2(fd, held_fd) == 0;
+  ::_close(fd);
+  return moved;
+}
+
+}  // namespace
+
+std::string resolve_path(const std::string& path) { return path; }
+
+OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share share) {
+  OpenResult result;
+  HANDLE handle =
+      ::CreateFileW(wide_path(path).c_str(), desired_access(flags), share_flags(share), nullptr,
+                    flags.create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (is_share_refusal(error)) {
+      errno = EACCES;
+      result.error = OpenError::kDenied;
+      return result;
+    }
+    if (error == ERROR_ACCESS_DENIED && is_directory_attributes(attributes_of(path))) {
+      errno = EISDIR;
+    } else {
+      set_errno_from(error);
+    }
+    result.error = OpenError::kOther;
+    return result;
+  }
+  // The share mode came with the open, so truncating now truncates a file
+  // that no one else may be writing.
+  if (flags.truncate && !::SetEndOfFile(handle)) {
+    set_errno_from(::GetLastError());
+    ::CloseHandle(handle);
+    result.error = OpenError::kOther;
+    return result;
+  }
+  result.fd = descriptor_for(handle, flags.access == Access::kReadOnly);
+  if (result.fd < 0) result.error = OpenError::kOther;
+  return result;
+}
+
+int open_for_reading(const std::string& path) {
+  HANDLE handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && is_directory_attributes(attributes_of(path))) {
+      errno = EISDIR;
+    } else {
+      set_errno_from(error);
+    }
+    return -1;
+  }
+  return descriptor_for(handle, true);
+}
+
+namespace {
+
+// ReadFile until `length` bytes, the end of the file or an error; `at`,
+// when given, is where the first byte is read from.
+long read_handle(HANDLE handle, void* buffer, size_t length, const int64_t* at) {
+  char* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+    DWORD got = 0;
+    OVERLAPPED where{};
+    if (at) {
+      uint64_t position = static_cast<uint64_t>(*at) + done;
+      where.Offset = static_cast<DWORD>(position);
+      where.OffsetHigh = static_cast<DWORD>(position >> 32);
+    }
+    if (!::ReadFile(handle, out + done, chunk, &got, at ? &where : nullptr)) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      set_errno_from(error);
+      return done > 0 ? static_cast<long>(done) : -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<long>(done);
+}
+
+bool current_position(HANDLE handle, LARGE_INTEGER& position) {
+  LARGE_INTEGER zero{};
+  return ::SetFilePointerEx(handle, zero, &position, FILE_CURRENT) != 0;
+}
+
+}  // namespace
+
+long read_fd(int fd, void* buffer, size_t length) {
+  return read_handle(handle_of(fd), buffer, length, nullptr);
+}
+
+long read_at(int fd, void* buffer, size_t length, int64_t offset) {
+  // A read at an offset moves a synchronous handle's position; it is put
+  // back, as pread leaves it.
+  HANDLE handle = handle_of(fd);
+  LARGE_INTEGER position{};
+  bool saved = current_position(handle, position);
+  long n = read_handle(handle, buffer, length, &offset);
+  if (saved) ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  return n;
+}
+
+long write_fd(int fd, const void* buffer, size_t length) {
+  HANDLE handle = handle_of(fd);
+  const char* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+    DWORD put = 0;
+    if (!::WriteFile(handle, in + done, chunk, &put, nullptr)) {
+      set_errno_from(::GetLastError());
+      return done > 0 ? static_cast<long>(done) : -1;
+    }
+    if (put == 0) break;
+    done += put;
+  }
+  return static_cast<long>(done);
+}
+
+bool seek_fd(int fd, int64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  LARGE_INTEGER now{};
+  return ::SetFilePointerEx(handle_of(fd), to, &now, FILE_BEGIN) && now.QuadPart == offset;
+}
+
+int64_t fd_size(int fd) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_of(fd), &size)) return -1;
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+void close_fd(int fd) {
+  if (fd >= 0) ::_close(fd);
+}
+
+bool sync_fd(int fd) {
+  if (::FlushFileBuffers(handle_of(fd))) return true;
+  set_errno_from(::GetLastError());
+  return false;
+}
+
+bool sync_and_close_fd(int fd) {
+  if (fd < 0) return false;
+  bool ok = sync_fd(fd);
+  if (::_close(fd) != 0) ok = false;
+  return ok;
+}
+
+namespace {
+
+bool set_record_lock(int fd, DWORD flags, int64_t offset, int64_t length) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+  where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  uint64_t count = static_cast<uint64_t>(length);
+  if (::LockFileEx(handle_of(fd), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(count),
+                   static_cast<DWORD>(count >> 32), &where))
+    return true;
+  // A range that another handle holds is refused as fcntl refuses it, so
+  // that the waits above retry it the same way.
+  DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    errno = EACCES;
+  } else {
+    set_errno_from(error);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool lock_record(int fd, int64_t offset, int64_t length) {
+  return set_record_lock(fd, LOCKFILE_EXCLUSIVE_LOCK, offset, length);
+}
+
+bool lock_record_shared(int fd, int64_t offset, int64_t length) {
+  return set_record_lock(fd, 0, offset, length);
+}
+
+void unlock_record(int fd, int64_t offset, int64_t length) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+  where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  uint64_t count = static_cast<uint64_t>(length);
+  ::UnlockFileEx(handle_of(fd), 0, static_cast<DWORD>(count), static_cast<DWORD>(count >> 32),
+                 &where);
+}
+
+bool is_plain_file(const std::string& path) {
+  DWORD attributes = attributes_of(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !is_directory_attributes(attributes) &&
+         (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
+}
+
+bool is_directory(const std::string& path) { return is_directory_attributes(attributes_of(path)); }
+
+bool path_exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool remove_file(const std::string& path) {
+  if (::DeleteFileW(wide_path(path).c_str())) return true;
+  set_errno_from(::GetLastError());
+  return false;
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
+  set_errno_from(::GetLastError());
+  return false;
+}
+
+// Links are rare on a board's Windows disk and are followed by the open
+// itself; the file a path names is the path.
+std::string final_target(const std::string& path) { return resolve_path(path); }
+
+int create_temp_beside(const std::string& path, std::string& temp_path) {
+  return create_temp_for(final_target(path), temp_path);
+}
+
+FileBeside::FileBeside(const std::string& path, int held_fd) : held_fd_(held_fd) {
+  target_ = final_target(path);
+  if (target_.empty()) return;
+  fd_ = create_temp_for(target_, temp_path_);
+  if (fd_ >= 0) return;
+  temp_path_.clear();
+  // No file may be made in the target's folder: the target itself may
+  // still be writable.
+  if (errno == EACCES || errno == EPERM) open_in_place(held_fd);
+}
+
+void FileBeside::open_in_place(int held_fd) {
+  int denied_errno = errno;
+  if (!is_plain_file(target_)) {
+    errno = denied_errno;
+    return;
+  }
+  int fd = held_fd;
+  if (fd < 0) {
+    const OpenFlags rewrite{Access::kWriteOnly, false, true, false};
+    OpenResult result;
+    for (int attempt = 0;; ++attempt) {
+      result = open_shared(target_, rewrite, Share::kDenyAll);
+      if (result.error != OpenError::kDenied || attempt == IN_PLACE_LOCK_ATTEMPTS) break;
+      clock().sleep_ms(IN_PLACE_LOCK_WAIT_MS);
+    }
+    if (result.fd < 0) return;
+    fd = result.fd;
+  } else if (!seek_fd(fd, 0) || !::SetEndOfFile(handle_of(fd))) {
+    return;
+  }
+  fd_ = fd;
+  owns_fd_ = held_fd < 0;
+  in_place_ = true;
+}
+
+FileBeside::~FileBeside() {
+  if (fd_ >= 0 && owns_fd_) close_fd(fd_);
+  if (!temp_path_.empty()) ::DeleteFileW(wide_path(temp_path_).c_str());
+}
+
+bool FileBeside::write(const std::string& text) {
+  return write_fd(fd_, text.data(), text.size()) == static_cast<long>(text.size());
+}
+
+bool FileBeside::commit() {
+  int fd = fd_;
+  fd_ = -1;
+  if (in_place_) return owns_fd_ ? sync_and_close_fd(fd) : sync_fd(fd);
+  if (!sync_and_close_fd(fd) || !let_go_of_target(held_fd_, temp_path_) ||
+      !replace_whole(temp_path_, target_))
+    return false;
+  temp_path_.clear();
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,340 @@
+// The Windows half of terminal.h and of the standard output's writes. A
+// native door of the board gets its caller's keys on standard input, a
+// pipe, and writes to standard output; a sysop's local test runs it in a
+// console. The session ends with a console close (or log-off, shut-down),
+// a Ctrl-Break event, or a broken pipe on either side.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/sink.h"
+#include "host/terminal.h"
+#include "host/windows_support.h"
+
+namespace host {
+namespace {
+
+volatile std::sig_atomic_t* break_target = nullptr;
+std::atomic<int> hangup_flag{0};
+std::atomic<unsigned> interrupt_count{0};
+std::atomic<int> terminate_flag{0};
+
+// The console's input mode, while it runs raw and `saved_input_mode` holds
+// the caller's own; the output mode likewise, where ANSI sequences had to
+// be switched on for the run.
+std::atomic<bool> input_saved{false};
+DWORD saved_input_mode = 0;
+std::atomic<bool> output_saved{false};
+DWORD saved_output_mode = 0;
+
+// Standard input and output carry bytes, as on POSIX: the C runtime's
+// streams must not turn LF into CR LF nor stop reading at Ctrl-Z.
+const bool binary_streams = [] {
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+void put_modes_back() {
+  if (input_saved.exchange(false))
+    ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), saved_input_mode);
+  if (output_saved.exchange(false))
+    ::SetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), saved_output_mode);
+}
+
+// The console's modes come back on a crash too; the crash then goes on.
+LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
+  put_modes_back();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+void on_abort(int signal_number) {
+  put_modes_back();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Ends the process as an ended session does, once a stretch that must not
+// stop half-way is through.
+[[noreturn]] void end_process(UINT code) {
+  while (session_end_held()) ::Sleep(10);
+  put_modes_back();
+  ::ExitProcess(code);
+}
+
+// Runs on a thread of its own. Ctrl-C (only where the console does not run
+// raw, since raw input gives it as a byte) is the break; before the
+// session's handlers are in place it ends the run, as it would have.
+// Ctrl-Break is a request to end the session, noted for the next key wait;
+// a second one ends the process at once. A close of the console, a log-off
+// or a shut-down means the caller is gone: the key wait ends the session,
+// and the system ends the process a few seconds after this returns, so it
+// waits for the main thread meanwhile.
+BOOL WINAPI on_control(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      if (!break_target) end_process(STATUS_CONTROL_C_EXIT);
+      interrupt_count.fetch_add(1);
+      *break_target = 1;
+      ::SetEvent(wake_event());
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+      if (terminate_flag.exchange(1)) end_process(0);
+      ::SetEvent(wake_event());
+      return TRUE;
+    default:
+      hangup_flag = 1;
+      ::SetEvent(wake_event());
+      ::Sleep(4500);
+      return TRUE;
+  }
+}
+
+void install_control_handler() {
+  static bool installed = false;
+  if (installed) return;
+  ::SetConsoleCtrlHandler(on_control, TRUE);
+  installed = true;
+}
+
+enum class InputKind { kConsole, kPipe, kOther };
+
+InputKind input_kind(HANDLE input) {
+  if (is_console(input)) return InputKind::kConsole;
+  return ::GetFileType(input) == FILE_TYPE_PIPE ? InputKind::kPipe : InputKind::kOther;
+}
+
+// The PC keys that give no character, as the escape sequences of a
+// terminal, which the key decoder reads the same way on either platform.
+const char* sequence_for_key(WORD virtual_key) {
+  switch (virtual_key) {
+    case VK_UP:
+      return "\x1b[A";
+    case VK_DOWN:
+      return "\x1b[B";
+    case VK_RIGHT:
+      return "\x1b[C";
+    case VK_LEFT:
+      return "\x1b[D";
+    case VK_HOME:
+      return "\x1b[H";
+    case VK_END:
+      return "\x1b[F";
+    case VK_INSERT:
+      return "\x1b[2~";
+    case VK_DELETE:
+      return "\x1b[3~";
+    default:
+      return nullptr;
+  }
+}
+
+// How long one step of a wait on a pipe sleeps: PeekNamedPipe cannot wait,
+// and a step this long costs no processor time worth measuring.
+constexpr int PIPE_POLL_MS = 10;
+
+class StandardInput : public KeySource {
+ public:
+  int read_byte(int timeout_ms) override {
+    switch (wait_for_byte(timeout_ms)) {
+      case WaitResult::kTimedOut:
+        return kNoByte;
+      case WaitResult::kEndOfInput:
+        return kEndOfInput;
+      case WaitResult::kByteWaiting:
+        break;
+    }
+    return buffer_[used_++];
+  }
+
+  WaitResult wait_for_byte(int timeout_ms) override {
+    if (used_ < filled_) return WaitResult::kByteWaiting;
+    if (at_end_) return WaitResult::kEndOfInput;
+    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return end_of_input();
+    InputKind kind = input_kind(input);
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout_ms, 0));
+    const unsigned breaks_before = interrupt_count.load();
+    for (;;) {
+      switch (kind) {
+        case InputKind::kPipe:
+          if (WaitResult r; take_from_pipe(input, r)) return r;
+          break;
+        case InputKind::kConsole:
+          if (take_from_console(input)) return WaitResult::kByteWaiting;
+          break;
+        case InputKind::kOther:
+          return read_blocking(input);
+      }
+      // A control event ends the wait as a signal ends poll on POSIX.
+      if (hangup_flag || terminate_flag || interrupt_count.load() != breaks_before)
+        return WaitResult::kTimedOut;
+      ULONGLONG now = ::GetTickCount64();
+      if (now >= deadline) return WaitResult::kTimedOut;
+      DWORD rest = static_cast<DWORD>(deadline - now);
+      if (kind == InputKind::kConsole) {
+        HANDLE both[2] = {input, wake_event()};
+        ::WaitForMultipleObjects(2, both, FALSE, rest);
+      } else {
+        ::WaitForSingleObject(wake_event(), std::min<DWORD>(rest, PIPE_POLL_MS));
+      }
+    }
+  }
+
+ private:
+  WaitResult end_of_input() {
+    at_end_ = true;
+    return WaitResult::kEndOfInput;
+  }
+
+  WaitResult filled(DWORD count) {
+    used_ = 0;
+    filled_ = count;
+    return WaitResult::kByteWaiting;
+  }
+
+  // True when the pipe gave an answer: bytes, or its end.
+  bool take_from_pipe(HANDLE input, WaitResult& result) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+      result = end_of_input();  // the writer is gone
+      return true;
+    }
+    if (available == 0) return false;
+    DWORD got = 0;
+    DWORD want = std::min<DWORD>(available, sizeof buffer_);
+    if (!::ReadFile(input, buffer_, want, &got, nullptr) || got == 0) {
+      result = end_of_input();
+      return true;
+    }
+    result = filled(got);
+    return true;
+  }
+
+  // The key presses waiting on the console, as bytes; false when none gave one.
+  bool take_from_console(HANDLE input) {
+    DWORD events = 0;
+    if (!::GetNumberOfConsoleInputEvents(input, &events) || events == 0) return false;
+    INPUT_RECORD records[32];
+    DWORD count = 0;
+    if (!::ReadConsoleInputA(input, records, 32, &count)) return false;
+    size_t out = 0;
+    for (DWORD i = 0; i < count; ++i) {
+      if (records[i].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      if (!key.bKeyDown) continue;
+      for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) {
+        unsigned char c = static_cast<unsigned char>(key.uChar.AsciiChar);
+        const char* sequence = c ? nullptr : sequence_for_key(key.wVirtualKeyCode);
+        if (c) {
+          if (out < sizeof buffer_) buffer_[out++] = c;
+        } else if (sequence) {
+          for (const char* p = sequence; *p && out < sizeof buffer_; ++p)
+            buffer_[out++] = static_cast<unsigned char>(*p);
+        }
+      }
+    }
+    if (out == 0) return false;
+    filled(static_cast<DWORD>(out));
+    return true;
+  }
+
+  // A file or device: a read does not wait for a caller, so it is read as it comes.
+  WaitResult read_blocking(HANDLE input) {
+    DWORD got = 0;
+    if (!::ReadFile(input, buffer_, sizeof buffer_, &got, nullptr) || got == 0)
+      return end_of_input();
+    return filled(got);
+  }
+
+  unsigned char buffer_[256];
+  size_t used_ = 0;
+  size_t filled_ = 0;
+  bool at_end_ = false;
+};
+
+StandardInput standard_input;
+KeySource* current_source = &standard_input;
+
+}  // namespace
+
+KeySource& key_source() { return *current_source; }
+void set_key_source(KeySource* replacement) {
+  current_source = replacement ? replacement : &standard_input;
+}
+
+void start_terminal() {
+  (void)binary_streams;
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input_saved || !is_console(input)) return;
+  DWORD mode = 0;
+  if (!::GetConsoleMode(input, &mode)) return;
+  static bool exit_hook_set = false;
+  if (!exit_hook_set) {
+    ::SetUnhandledExceptionFilter(on_crash);
+    std::signal(SIGABRT, on_abort);
+    install_control_handler();
+    std::atexit(restore_terminal);  // also a path that calls exit() directly
+    exit_hook_set = true;
+  }
+  saved_input_mode = mode;
+  // No echo, no line buffering, and Ctrl-C arrives as a byte; the window's
+  // own events (size, mouse) are not asked for.
+  DWORD raw =
+      mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT |
+                                 ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT);
+  if (::SetConsoleMode(input, raw)) input_saved = true;
+  // The program's colours are ANSI sequences, which a console shows only
+  // with its terminal processing on.
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD output_mode = 0;
+  if (is_console(output) && ::GetConsoleMode(output, &output_mode) &&
+      (output_mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    saved_output_mode = output_mode;
+    if (::SetConsoleMode(output, output_mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+      output_saved = true;
+  }
+}
+
+void restore_terminal() { put_modes_back(); }
+
+void install_signal_handlers(volatile std::sig_atomic_t* break_flag) {
+  break_target = break_flag;
+  install_control_handler();
+}
+
+unsigned interrupt_generation() { return interrupt_count.load(); }
+bool hangup_received() { return hangup_flag != 0; }
+bool terminate_received() { return terminate_flag != 0; }
+void set_hangup_received(bool value) { hangup_flag = value ? 1 : 0; }
+void set_terminate_received(bool value) { terminate_flag = value ? 1 : 0; }
+
+void write_standard_output(const char* data, size_t length) {
+  (void)binary_streams;
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (length > 0) {
+    DWORD put = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, 1u << 20));
+    if (!::WriteFile(output, data, chunk, &put, nullptr) || put == 0) {
+      DWORD error = ::GetLastError();
+      // The pipe to the board is gone: so is the caller.
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) hangup_flag = 1;
+      return;  // errors of standard output are not reported
+    }
+    data += put;
+    length -= put;
+  }
+}
+
+}  // namespace host
