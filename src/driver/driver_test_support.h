@@ -5,7 +5,6 @@
 #define VOSTREL_DRIVER_DRIVER_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "settings/run_settings.h"
 #include "support/fakes.h"
 #include "support/program_state.h"
+#include "support/scratch_dir.h"
 
 namespace driver_test {
 
@@ -40,8 +40,7 @@ class DriverTest : public ::testing::Test {
     reset_program_state();
     console.sink = &sink;
     host::set_clock(&clock);
-    char pattern[] = "/tmp/vostrel-driver-XXXXXX";
-    dir = ::mkdtemp(pattern);
+    dir = support::make_scratch_dir("vostrel-driver-");
     old_dir = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }

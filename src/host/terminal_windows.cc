@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/sink.h"
 #include "host/terminal.h"
@@ -108,12 +109,79 @@ void install_control_handler() {
   installed = true;
 }
 
-enum class InputKind { kConsole, kPipe, kOther };
+enum class InputKind { kConsole, kPipe, kStream, kOther };
 
 InputKind input_kind(HANDLE input) {
   if (is_console(input)) return InputKind::kConsole;
   return ::GetFileType(input) == FILE_TYPE_PIPE ? InputKind::kPipe : InputKind::kOther;
 }
+
+// A pipe that cannot be peeked at (wine gives a Unix pipe so): a thread of
+// its own reads it, blocking, and hands the bytes over; a wait waits on the
+// event that says they are there.
+class StreamReader {
+ public:
+  explicit StreamReader(HANDLE input) : input_(input) {
+    ::InitializeCriticalSection(&lock_);
+    arrived_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = ::CreateThread(nullptr, 0, run, this, 0, nullptr);
+    if (thread) {
+      ::CloseHandle(thread);
+    } else {
+      ended_ = true;
+    }
+  }
+  // Bytes waiting, or the end: taken into `to`, at most `room`; 0 and
+  // `ended` false when nothing has come.
+  size_t take(unsigned char* to, size_t room, bool& ended) {
+    ::EnterCriticalSection(&lock_);
+    size_t n = std::min(room, pending_.size());
+    pending_.copy(reinterpret_cast<char*>(to), n);
+    pending_.erase(0, n);
+    ended = n == 0 && ended_;
+    if (pending_.empty() && !ended_) ::ResetEvent(arrived_);
+    ::LeaveCriticalSection(&lock_);
+    return n;
+  }
+  HANDLE arrived() const { return arrived_; }
+
+ private:
+  static DWORD WINAPI run(void* self) {
+    static_cast<StreamReader*>(self)->read_all();
+    return 0;
+  }
+  void read_all() {
+    char chunk[256];
+    for (;;) {
+      DWORD got = 0;
+      bool ok = ::ReadFile(input_, chunk, sizeof chunk, &got, nullptr) && got > 0;
+      ::EnterCriticalSection(&lock_);
+      if (ok) {
+        pending_.append(chunk, got);
+      } else {
+        ended_ = true;
+      }
+      ::SetEvent(arrived_);
+      ::LeaveCriticalSection(&lock_);
+      if (!ok) return;
+      // Waits until the bytes are taken before it reads on, so that what
+      // piles up stays bounded.
+      while (has_pending()) ::Sleep(10);
+    }
+  }
+  bool has_pending() {
+    ::EnterCriticalSection(&lock_);
+    bool any = !pending_.empty();
+    ::LeaveCriticalSection(&lock_);
+    return any;
+  }
+
+  HANDLE input_;
+  CRITICAL_SECTION lock_;
+  HANDLE arrived_ = nullptr;
+  std::string pending_;
+  bool ended_ = false;
+};
 
 // The PC keys that give no character, as the escape sequences of a
 // terminal, which the key decoder reads the same way on either platform.
@@ -163,13 +231,17 @@ class StandardInput : public KeySource {
     if (at_end_) return WaitResult::kEndOfInput;
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) return end_of_input();
-    InputKind kind = input_kind(input);
+    InputKind kind = stream_ ? InputKind::kStream : input_kind(input);
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(timeout_ms, 0));
     const unsigned breaks_before = interrupt_count.load();
     for (;;) {
       switch (kind) {
         case InputKind::kPipe:
           if (WaitResult r; take_from_pipe(input, r)) return r;
+          if (stream_) kind = InputKind::kStream;
+          break;
+        case InputKind::kStream:
+          if (WaitResult r; take_from_stream(r)) return r;
           break;
         case InputKind::kConsole:
           if (take_from_console(input)) return WaitResult::kByteWaiting;
@@ -183,8 +255,8 @@ class StandardInput : public KeySource {
       ULONGLONG now = ::GetTickCount64();
       if (now >= deadline) return WaitResult::kTimedOut;
       DWORD rest = static_cast<DWORD>(deadline - now);
-      if (kind == InputKind::kConsole) {
-        HANDLE both[2] = {input, wake_event()};
+      if (kind == InputKind::kConsole || kind == InputKind::kStream) {
+        HANDLE both[2] = {kind == InputKind::kConsole ? input : stream_->arrived(), wake_event()};
         ::WaitForMultipleObjects(2, both, FALSE, rest);
       } else {
         ::WaitForSingleObject(wake_event(), std::min<DWORD>(rest, PIPE_POLL_MS));
@@ -208,8 +280,14 @@ class StandardInput : public KeySource {
   bool take_from_pipe(HANDLE input, WaitResult& result) {
     DWORD available = 0;
     if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
-      result = end_of_input();  // the writer is gone
-      return true;
+      DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+          error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_INVALID_HANDLE) {
+        result = end_of_input();  // the writer is gone
+        return true;
+      }
+      stream_ = new StreamReader(input);  // lives as long as the process
+      return false;
     }
     if (available == 0) return false;
     DWORD got = 0;
@@ -219,6 +297,18 @@ class StandardInput : public KeySource {
       return true;
     }
     result = filled(got);
+    return true;
+  }
+
+  bool take_from_stream(WaitResult& result) {
+    bool ended = false;
+    size_t n = stream_->take(buffer_, sizeof buffer_, ended);
+    if (n > 0) {
+      result = filled(static_cast<DWORD>(n));
+      return true;
+    }
+    if (!ended) return false;
+    result = end_of_input();
     return true;
   }
 
@@ -262,6 +352,7 @@ class StandardInput : public KeySource {
   size_t used_ = 0;
   size_t filled_ = 0;
   bool at_end_ = false;
+  StreamReader* stream_ = nullptr;
 };
 
 StandardInput standard_input;

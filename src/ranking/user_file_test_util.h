@@ -3,8 +3,6 @@
 #ifndef VOSTREL_RANKING_USER_FILE_TEST_UTIL_H_
 #define VOSTREL_RANKING_USER_FILE_TEST_UTIL_H_
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "ranking/user_record.h"
+#include "support/scratch_dir.h"
 
 namespace user_file_test {
 
@@ -42,10 +41,7 @@ inline std::string user(const std::string& name, const std::string& level, size_
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-rank-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
+  ScratchDir() : path_(support::make_scratch_dir("vostrel-rank-")) {}
   ~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
