@@ -282,6 +282,21 @@ std::string set_field_count(Parser& p, const std::string&, const std::string& va
   return "";
 }
 
+// The keys of a `node` item other than spare, and the field each sets.
+struct NodeKey {
+  const char* key;
+  void (*set)(Node& node, unsigned long value);
+};
+const NodeKey NODE_KEYS[] = {
+    {"state", [](Node& n, unsigned long v) { n.state = static_cast<uint8_t>(v); }},
+    {"errors", [](Node& n, unsigned long v) { n.error_count = static_cast<uint8_t>(v); }},
+    {"activity", [](Node& n, unsigned long v) { n.activity = static_cast<uint8_t>(v); }},
+    {"user", [](Node& n, unsigned long v) { n.user_number = static_cast<uint16_t>(v); }},
+    {"rate", [](Node& n, unsigned long v) { n.connect_rate = static_cast<uint16_t>(v); }},
+    {"flags", [](Node& n, unsigned long v) { n.node_flags = static_cast<uint16_t>(v); }},
+    {"arg", [](Node& n, unsigned long v) { n.activity_arg = static_cast<uint16_t>(v); }},
+};
+
 // node KEY=N ...
 std::string add_node(Parser& p, const std::string&, const std::string& value) {
   Node n;
@@ -299,22 +314,11 @@ std::string add_node(Parser& p, const std::string&, const std::string& value) {
       continue;
     }
     if (!parse_number(v, num) || num > 0xFFFF) return "bad number in " + item;
-    if (k == "state")
-      n.state = static_cast<uint8_t>(num);
-    else if (k == "errors")
-      n.error_count = static_cast<uint8_t>(num);
-    else if (k == "activity")
-      n.activity = static_cast<uint8_t>(num);
-    else if (k == "user")
-      n.user_number = static_cast<uint16_t>(num);
-    else if (k == "rate")
-      n.connect_rate = static_cast<uint16_t>(num);
-    else if (k == "flags")
-      n.node_flags = static_cast<uint16_t>(num);
-    else if (k == "arg")
-      n.activity_arg = static_cast<uint16_t>(num);
-    else
-      return "unknown node key " + k;
+    const NodeKey* key = nullptr;
+    for (const NodeKey& candidate : NODE_KEYS)
+      if (k == candidate.key) key = &candidate;
+    if (!key) return "unknown node key " + k;
+    key->set(n, num);
   }
   p.nodes.push_back(n);
   return "";
