@@ -10,7 +10,8 @@
 
 bool deposit_is_quick_on(std::string_view vendor, uint32_t signature) {
   const uint32_t base_family = (signature >> 8) & 0xF;
-  const uint32_t family = base_family == 0xF ? base_family + ((signature >> 20) & 0xFF) : base_family;
+  const uint32_t family =
+      base_family == 0xF ? base_family + ((signature >> 20) & 0xFF) : base_family;
   const bool amd_design = vendor == "AuthenticAMD" || vendor == "HygonGenuine";
   return !(amd_design && family < 0x19);
 }

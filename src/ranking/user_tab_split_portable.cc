@@ -74,7 +74,10 @@ class WordBlocks {
 
 }  // namespace user_tab_split
 
-void split_user_tab_bytes(const char* record, UserTabFields& fields, uint64_t wanted) {
+// Out of line: the kernels, which would inline all they call, come here only
+// for a damaged record.
+[[gnu::noinline]] void split_user_tab_bytes(const char* record, UserTabFields& fields,
+                                            uint64_t wanted) {
   const auto limit = static_cast<unsigned>(64 - std::countl_zero(wanted));
   const void* nul = std::memchr(record, '\0', USER_TAB_LINE_END);
   const size_t end = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - record)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ struct Kernel {
   bool (*runs_here)();
   const char* needs;
 };
+
+// Named by their names in a failure.
+void PrintTo(const Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 
 const Kernel KERNELS[] = {
     {"bytes", split_user_tab_bytes, every_processor, ""},
@@ -212,8 +216,8 @@ TEST_P(UserTabSplitKernel, SplitsAsTheBytewiseSplit) {
           ASSERT_EQ(got.data(), UNSET) << "field " << f << " round " << round;
           continue;
         }
-        ASSERT_EQ(got, expected[f]) << "field " << f << " mask " << std::hex << wanted
-                                    << " round " << std::dec << round;
+        ASSERT_EQ(got, expected[f])
+            << "field " << f << " mask " << std::hex << wanted << " round " << std::dec << round;
         ASSERT_GE(got.data(), record.data()) << f;
         ASSERT_LE(got.data() + got.size(), record.data() + USER_TAB_LINE_END) << f;
       }
@@ -254,11 +258,10 @@ TEST(UserTabSplitCheck, DepositIsSlowOnAmdDesignsBeforeZen3) {
       {"AuthenticAMD", 0x00800F12, false},  // 17h, Zen
       {"AuthenticAMD", 0x00830F10, false},  // 17h, Zen 2
       {"HygonGenuine", 0x00900F01, false},  // 18h, Dhyana
-      {"HygonGenuine", 0x00900F02, false},
-      {"AuthenticAMD", 0x00A00F11, true},  // 19h, Zen 3
-      {"AuthenticAMD", 0x00A10F11, true},  // 19h, Zen 4
-      {"AuthenticAMD", 0x00B00F20, true},  // 1Ah, Zen 5
-      {"GenuineIntel", 0x000306C3, true},  // family 6, Haswell
+      {"HygonGenuine", 0x00900F02, false}, {"AuthenticAMD", 0x00A00F11, true},  // 19h, Zen 3
+      {"AuthenticAMD", 0x00A10F11, true},                                       // 19h, Zen 4
+      {"AuthenticAMD", 0x00B00F20, true},                                       // 1Ah, Zen 5
+      {"GenuineIntel", 0x000306C3, true},                                       // family 6, Haswell
       {"GenuineIntel", 0x00800F12, true},  // the family rule is AMD's alone
       {"CentaurHauls", 0x000006FE, true},
   };
