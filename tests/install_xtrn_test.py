@@ -151,10 +151,10 @@ def check_event_time(section, entry):
               f"bits beyond Saturday {days & ~EVERY_DAY:#x})")
 
 
-def readme_command_lines(readme):
-    """The Command Line rows of the README's set-up tables, in order."""
+def readme_rows(readme, setting):
+    """The values of one setting's rows in the README's set-up tables, in order."""
     with open(readme, encoding="utf-8") as f:
-        return re.findall(r"^\| Command Line \| `([^`]+)` \|$", f.read(), re.M)
+        return re.findall(r"^\| " + re.escape(setting) + r" \| `([^`]+)` \|", f.read(), re.M)
 
 
 def run_on_board(section, cmd, bin_dir, mkboard, description, board, door):
@@ -228,11 +228,16 @@ def main():
     if asked != set(EVENT_CATEGORIES.values()):
         fault(f"[{events[0]}] makes {sorted(asked)}, not the six bulletins")
 
-    # The same command lines as the README's by-hand set-up, %. aside.
-    by_hand = readme_command_lines(readme)
-    given = [prog.get("cmd", "").replace("%.", "", 1), event.get("cmd", "").replace("%.", "", 1)]
-    if by_hand != given:
-        fault(f"the README's Command Line rows {by_hand} are not the file's {given}")
+    # The same codes, name and command lines as the README's by-hand set-up,
+    # %. aside.
+    for setting, given in (
+            ("Internal Code", [progs[0].partition(":")[2], events[0].partition(":")[2]]),
+            ("Name", [prog.get("name", "")]),
+            ("Command Line", [prog.get("cmd", "").replace("%.", "", 1),
+                              event.get("cmd", "").replace("%.", "", 1)])):
+        by_hand = readme_rows(readme, setting)
+        if by_hand != given:
+            fault(f"the README's {setting} rows {by_hand} are not the file's {given}")
 
     # Run as the board runs them, with its specifiers put in.
     work = tempfile.TemporaryDirectory(prefix="install-xtrn-")
