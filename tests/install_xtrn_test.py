@@ -106,7 +106,8 @@ def check_sections(parser):
         if code.upper() in codes:
             fault(f"[{section}] code {code} is also that of [{codes[code.upper()]}]")
         codes[code.upper()] = section
-        for flag in parser[section].get("settings", "").split("|"):
+        settings = parser[section].get("settings")
+        for flag in settings.split("|") if settings is not None else []:
             if flag.strip() not in FLAGS:
                 fault(f"[{section}] settings: {flag.strip()!r} is not a known flag")
         if "type" in parser[section] and parser[section]["type"] not in DROP_FILE_TYPES:
