@@ -18,8 +18,8 @@ else()
   ExternalProject_Add(linux_programs
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${VOSTREL_LINUX_DIR}
+    # The default build step, which shares make's jobs.
     CMAKE_ARGS -DVOSTREL_TESTS=OFF -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vostrel vostrel-event msg2ans mkboard
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${VOSTREL_LINUX_DIR}/mkboard)
