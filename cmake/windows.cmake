@@ -46,7 +46,7 @@ foreach(page ${VOSTREL_WINDOWS_MAN_PAGES})
   set(page_text ${CMAKE_BINARY_DIR}/man-text/${page_name}.txt)
   add_custom_command(OUTPUT ${page_text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man-text
-    COMMAND sh -c "groff -t -man -Tascii -P-cbou \"$0\" | sed 's/$/\\r/' > \"$1\""
+    COMMAND sh -c "groff -t -man -rHY=0 -Tascii -P-cbou \"$0\" | sed 's/$/\\r/' > \"$1\""
             ${CMAKE_SOURCE_DIR}/${page} ${page_text}
     DEPENDS ${CMAKE_SOURCE_DIR}/${page}
     VERBATIM)

@@ -210,7 +210,7 @@ const char* sequence_for_key(WORD virtual_key) {
 
 // How long one step of a wait on a pipe sleeps: PeekNamedPipe cannot wait,
 // and a step this long costs no processor time worth measuring.
-constexpr int PIPE_POLL_MS = 10;
+constexpr int PIPE_POLL_MS = 20;
 
 class StandardInput : public KeySource {
  public:

@@ -60,6 +60,39 @@ def describe(a, b):
         len(a), len(b), at, a[max(0, at - 20):at + 20], b[max(0, at - 20):at + 20])
 
 
+def processor_seconds(pid):
+    """User and system time of a process, from /proc (0 when it is gone)."""
+    if pid is None:
+        return 0.0
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def find_process(program, environment_entry):
+    """The process whose command line names `program` and, when given, whose
+    environment holds `environment_entry`."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command = f.read()
+            if program.encode() not in command or b"pipe_relay" in command:
+                continue
+            if environment_entry is not None:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if environment_entry.encode() not in f.read().split(b"\0"):
+                        continue
+            return int(entry)
+        except OSError:
+            continue
+    return None
+
+
 class Run:
     def __init__(self, code, out, err):
         self.code, self.out, self.err = code, out, err
@@ -353,12 +386,49 @@ class Suite:
             return
         self.compare(name, results[0], results[1], lin, win)
 
+    def processor_at_pause(self):
+        """A waiting vostrel.exe at a screen pause, on a Windows pipe: the
+        processor time its process uses in 5 s there (at most 0.05 s)."""
+        name = "vostrel.exe waiting 5 s at a pause uses at most 0.05 s of processor time"
+        _, win = self.boards("cpu", self.description(screen_rows=10))
+        env = self.door_env(win, True)
+        run = Scripted(self.windows_command("vostrel", ["/?"], relay=True),
+                       os.path.join(win, "xtrn", "vostrel"), env)
+        try:
+            if not run.wait_for(b"[Hit a key] ", 30):
+                FAILURES.append(name)
+                print("FAILED %s: no pause came" % name)
+                return
+            pid = find_process("vostrel.exe", "SBBSNODE=" + env["SBBSNODE"])
+            if pid is None:
+                FAILURES.append(name)
+                print("FAILED %s: the process of vostrel.exe was not found" % name)
+                return
+            server = find_process("wineserver", None)
+            before, server_before = processor_seconds(pid), processor_seconds(server)
+            time.sleep(5)
+            used, server_used = processor_seconds(pid) - before, \
+                processor_seconds(server) - server_before
+            waiting = run.out.endswith(b"[Hit a key] ")
+        finally:
+            run.process.kill()
+            run.finish(2)
+        line = "%.3f s in 5 s (wineserver, shared by every wine process: %.3f s)" % (
+            used, server_used)
+        if used > 0.05 or not waiting:
+            FAILURES.append(name)
+            print("FAILED %s: %s%s" % (name, line, "" if waiting else ", and it did not wait"))
+        else:
+            PASSED.append(name)
+            print("ok     %s: %s" % (name, line))
+
     def run_all(self):
         try:
             self.event_cases()
             self.msg2ans_cases()
             self.door_cases()
             self.caller_cases()
+            self.processor_at_pause()
         finally:
             shutil.rmtree(self.work, ignore_errors=True)
         print("%d passed, %d failed" % (len(PASSED), len(FAILURES)))
