@@ -57,6 +57,10 @@ TEST(WindowsSpawn, AQuotedFolderEndingInABackslashSwallowsTheNextArgument) {
             (std::vector<std::string>{"vostrel.exe", "C:\\sbbs\\node1\" /p"}));
   EXPECT_EQ(split_as_windows_does("vostrel.exe C:\\sbbs\\node1\\ /p"),
             (std::vector<std::string>{"vostrel.exe", "C:\\sbbs\\node1\\", "/p"}));
+  // Quotation marks around a whole path that goes on past the folder are sound.
+  EXPECT_EQ(
+      split_as_windows_does("vostrel.exe /s \"C:\\my bbs\\data\\user\\user.tab\" 90"),
+      (std::vector<std::string>{"vostrel.exe", "/s", "C:\\my bbs\\data\\user\\user.tab", "90"}));
 }
 
 class WindowsFindProgram : public ::testing::Test {
