@@ -55,12 +55,18 @@ class XtrnReader {
     trim_text(t);
     return hex_text_value(t);
   }
-  // Lines 5 and 6: a directory relative to the node directory when it
-  // begins with a point.
-  std::string directory() {
+  // Lines 5 and 6: the whole line as read, relative to the node directory
+  // when it begins with a point. A line that fills the whole read without
+  // its end holds a directory too long to know, and cutting it would name
+  // another: the run ends.
+  std::string directory(const std::string& path, int line_number) {
     const std::string& line = next();
-    std::string d =
-        !line.empty() && line[0] == '.' ? session.node_dir + line : line.substr(0, XTRN_DIR_WIDTH);
+    if (line.size() == XTRN_LINE_WIDTH && line.back() != '\n') {
+      direct_printf("Directory on line %d of %s longer than %zu characters\n", line_number,
+                    path.c_str(), XTRN_LINE_WIDTH - 1);
+      end_program(1);
+    }
+    std::string d = !line.empty() && line[0] == '.' ? session.node_dir + line : line;
     trim_text(d);
     return d;
   }
@@ -107,8 +113,8 @@ void read_xtrn_dat() {
   session.board_name = in.text(40);
   session.sysop_name = in.text(40);
   session.guru_name = in.text(40);
-  session.control_dir = in.directory();
-  session.board_data_dir = in.directory();
+  session.control_dir = in.directory(path, 5);
+  session.board_data_dir = in.directory(path, 6);
   session.node_count = static_cast<uint8_t>(in.decimal());
   session.this_node = static_cast<uint8_t>(in.decimal());
   session.seconds_left = static_cast<uint16_t>(in.decimal());
