@@ -549,6 +549,75 @@ TEST_F(BulletinE2e, FailingConverterStillReportsTheConversion) {
   EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ANS")));
 }
 
+// What msg2ans makes of `asc` with `option`, for comparing with a rendition
+// that the run made: the converter's own bytes are its own tests' affair.
+std::string converted(const std::string& option, const std::string& asc) {
+  std::string dir = e2e::make_temp_dir();
+  e2e::RunOptions o;
+  o.program = MSG2ANS_PATH;
+  o.args = {option, asc, dir + "/out"};
+  EXPECT_EQ(e2e::run_program(o).exit_code, 0);
+  std::string text = e2e::read_file(dir + "/out");
+  e2e::remove_tree(dir);
+  return text;
+}
+
+// A monochrome rendition and a web page that lie beside the bulletin are
+// made again from each new bulletin, under their own names; none is made
+// where the sysop has made none. The console shows the same text either way.
+TEST_F(BulletinE2e, KeptRenditionsAreMadeAgainFromTheNewBulletin) {
+  const std::vector<std::string> args = {"/p", "USER.DAT", "bull", "89"};
+  e2e::RunResult r = e2e::run_vostrel(board, args);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(listing(board.work_dir), "TITLES.TXT\nUSER.DAT\nbull.ANS\nbull.ASC\n");
+
+  // Asked for once, by making the files; their names' case is kept. A
+  // directory of the name is no rendition and is left alone.
+  e2e::write_file(board.path("work/Bull.mon"), "the posters of last month");
+  e2e::write_file(board.path("work/BULL.htm"), "<p>last month</p>");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    r = e2e::run_vostrel(board, args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
+    const std::string asc = board.path("work/bull.ASC");
+    EXPECT_EQ(board.read("work/bull.ASC"), posters_bulletin());
+    EXPECT_EQ(board.read("work/Bull.mon"), converted("--mono", asc));
+    EXPECT_EQ(board.read("work/BULL.htm"), converted("--html", asc));
+    EXPECT_EQ(listing(board.work_dir),
+              "BULL.htm\nBull.mon\nTITLES.TXT\nUSER.DAT\nbull.ANS\nbull.ASC\n");
+  }
+  EXPECT_NE(board.read("work/Bull.mon"), board.read("work/bull.ANS"));  // no colours in it
+
+  e2e::make_dir(board.path("text/top.MON"));
+  r = e2e::run_vostrel(board, {"/p", "USER.DAT", "../text/top", "89"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(listing(board.path("text")), "top.ANS\ntop.ASC\ntop.MON\n");
+  EXPECT_EQ(listing(board.path("text/top.MON")), "");
+}
+
+// A kept rendition that the converter does not make fails the run, whose
+// console text stays the same; the others are still made.
+TEST_F(BulletinE2e, KeptRenditionThatIsNotMadeEndsWithOne) {
+  std::string bin = e2e::make_temp_dir();
+  e2e::write_file(bin + "/msg2ans", std::string("#!/bin/sh\n[ \"$1\" = --mono ] && exit 4\nexec ") +
+                                        MSG2ANS_PATH + " \"$@\"\n");
+  ::chmod((bin + "/msg2ans").c_str(), 0755);
+  e2e::write_file(board.path("work/bull.MON"), "old mono");
+  e2e::write_file(board.path("work/bull.HTM"), "old page");
+  e2e::RunOptions o = e2e::vostrel_options(board, {"/p", "USER.DAT", "bull", "89"});
+  o.msg2ans_on_path = false;
+  o.path_tail = bin;
+  e2e::RunResult r = e2e::run_program(o);
+  e2e::remove_tree(bin);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
+  EXPECT_EQ(board.read("work/bull.ANS"), posters_rendition());
+  EXPECT_EQ(board.read("work/bull.MON"), "old mono");
+  EXPECT_EQ(board.read("work/bull.HTM"), converted("--html", board.path("work/bull.ASC")));
+}
+
 TEST_F(BulletinE2e, OutputNameCannotChangeWhatRuns) {
   std::string outfile = "b;touch x $(id)";
   e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", outfile, "89"});
