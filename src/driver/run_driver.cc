@@ -76,10 +76,10 @@ bool run_passes() {
   return written;
 }
 
-// The whole run up to its closing line; its exit code, unless a part ends
-// the program sooner. A bulletin that was not written ends it with 1, though
-// the run shows the same closing line.
-int run_program_steps(int argc, char** argv) {
+// The whole run up to its closing line, and its exit code; a failure deeper
+// down may end the program sooner (ProgramExit). A bulletin or rendition that
+// was not written gives 1, behind the same closing line.
+int run_program(int argc, char** argv) {
   settle_node_dir();
   load_session();
   print_banner();
@@ -98,7 +98,7 @@ int vostrel_main(int argc, char** argv) {
   console.pause_hook = pause_screen;
   host::start_terminal();
   try {
-    code = run_program_steps(argc, argv);
+    code = run_program(argc, argv);
   } catch (const ProgramExit& e) {
     code = e.code;
   } catch (const std::bad_alloc&) {
