@@ -56,7 +56,7 @@ class SessionTest : public ::testing::Test {
     session.node_dir = node;
   }
   void TearDown() override {
-    host::close_fd(session.node_file);
+    session.node_file.close();
     reset_program_state();
     host::set_clock(nullptr);
     std::string command = "rm -rf '" + root + "'";
@@ -193,7 +193,7 @@ TEST_F(SessionTest, EveryLineOfTheDropFile) {
   EXPECT_EQ(session.session_start, 1234567);
   EXPECT_EQ(session.inactivity_warn_secs, 180);
   EXPECT_EQ(session.inactivity_limit_secs, 300);
-  EXPECT_GE(session.node_file, 0);
+  EXPECT_TRUE(session.node_file.is_open());
   EXPECT_EQ(session.name_width, 25);
   // The normal attribute is set through the codes at start.
   EXPECT_EQ(sink.text, "\x1b[0m");
@@ -228,7 +228,7 @@ TEST_F(SessionTest, TerminalLine) {
     EXPECT_EQ(session.term_flags, c.flags);
     EXPECT_EQ(sink.text, c.output);
     EXPECT_EQ(console.current_attr, c.flags ? 7 : 0);
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
 }
 
@@ -319,8 +319,8 @@ TEST_F(SessionTest, FileEndingEarlyGivesEmptyValues) {
     EXPECT_EQ(session.xtrn_text10, "");
     EXPECT_EQ(session.idle_flags, 0);
     EXPECT_EQ(session.xtrn_text25, "");
-    EXPECT_GE(session.node_file, 0);
-    host::close_fd(session.node_file);
+    EXPECT_TRUE(session.node_file.is_open());
+    session.node_file.close();
   }
 }
 
@@ -408,7 +408,7 @@ TEST_F(SessionTest, FileEndingAfterAnyLine) {
       EXPECT_EQ(f.value(), static_cast<size_t>(f.line) <= kept ? f.present : f.absent)
           << "line " << f.line;
     }
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
   ASSERT_EQ(::chdir(saved_cwd), 0);
 }
@@ -473,7 +473,7 @@ TEST_F(SessionTest, IntrsbbsReplacesTheStatusWordAddressAndIsDeleted) {
     ASSERT_EQ(load(), -1) << sink.text;
     EXPECT_EQ(session.status_word_addr, 4660u);
     EXPECT_FALSE(exists(node + name));
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
   // Without the file line 31 stands.
   reset_program_state();
@@ -504,7 +504,7 @@ TEST_F(SessionTest, SessionDefaultsAndBreakHandler) {
 TEST_F(SessionTest, NodeFileIsOpenReadWriteWithoutShareLock) {
   write_xtrn(lines());
   ASSERT_EQ(load(), -1) << sink.text;
-  ASSERT_EQ(host::write_fd(session.node_file, "abc", 3), 3);
+  ASSERT_EQ(host::write_file(session.node_file, "abc", 3), 3);
   int other = ::open((ctrl + "NODE.DAB").c_str(), O_RDWR);
   ASSERT_GE(other, 0);
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);  // another node can take it whole
@@ -534,7 +534,7 @@ TEST_F(SessionTest, NameWidthFromTheFirstRecord) {
     write_file(data + "USER/NAME.DAT", c.bytes);
     ASSERT_EQ(load(), -1) << sink.text;
     EXPECT_EQ(session.name_width, c.width) << c.bytes.size();
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
 }
 
@@ -556,7 +556,7 @@ TEST_F(SessionTest, MissingFilesEndTheRun) {
   // No USER/NAME.DAT.
   write_file(ctrl + "NODE.DAB", "");
   ::unlink((data + "USER/NAME.DAT").c_str());
-  host::close_fd(session.node_file);
+  session.node_file.close();
   reset_program_state();
   console.sink = &sink;
   sink.text.clear();
@@ -580,7 +580,7 @@ TEST_F(SessionTest, DosSpellingAndLowerCaseBoard) {
   ASSERT_EQ(load(), -1) << sink.text;
   EXPECT_EQ(session.control_dir, node + "..\\CTRL\\");  // kept as spelled
   EXPECT_EQ(session.board_data_dir, root + "DATA\\");
-  EXPECT_GE(session.node_file, 0);
+  EXPECT_TRUE(session.node_file.is_open());
   EXPECT_EQ(session.name_width, 25);
 }
 
