@@ -36,10 +36,12 @@ class RecordBlocks {
   host::Reader& reader() const { return reader_; }
   // The errno of the read that failed, or 0 when none has.
   int read_error() const { return read_error_; }
-  // Ends the records here, as after a read that failed with `error`.
+  // Ends the records here, those still in the buffer too, as after a read
+  // that failed with `error`.
   void fail(int error) {
     at_end_ = true;
     read_error_ = error;
+    start_ = end_ = 0;
   }
 
  private:
