@@ -321,7 +321,8 @@ TEST_F(BulletinWriterTest, HandlesTheLongestOutputName) {
   fs::create_directories(deep);
   run.outfile = deep + "/" + std::string(127 - deep.size() - 1, 'B');
   ASSERT_EQ(run.outfile.size(), 127u);
-  write_bulletin();
+  // True only with the converter found (beside the tests, or on PATH).
+  EXPECT_EQ(write_bulletin(), !host::find_program("msg2ans").empty());
   EXPECT_EQ(read_file(run.outfile + ".ASC"), expected_file(fixture_expected()));
   EXPECT_EQ(sink.text, "\nWriting Bulletin to: " + run.outfile + ".ASC" + converted_message());
 }
@@ -329,7 +330,7 @@ TEST_F(BulletinWriterTest, HandlesTheLongestOutputName) {
 TEST_F(BulletinWriterTest, MissingDirectoryIsAnOpenFailure) {
   run.outfile = dir + "/nowhere/BULL";
   std::string path = run.outfile + ".ASC";
-  write_bulletin();
+  EXPECT_FALSE(write_bulletin());
   EXPECT_EQ(sink.text, "\nWriting Bulletin to: " + path + "\nError opening " + path +
                            "\n\rShould be ok now.Error Converting " + path + " to stream\r\n");
   EXPECT_TRUE(entries().empty());
@@ -340,7 +341,7 @@ TEST_F(BulletinWriterTest, BulletinHeldByAnotherNodeIsLeftAlone) {
   int holder = ::open(asc().c_str(), O_RDONLY);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-  write_bulletin();
+  EXPECT_FALSE(write_bulletin());
   ::close(holder);
   std::string tail = "\nError opening " + asc() + "\n\rShould be ok now.Error Converting " + asc() +
                      " to stream\r\n";
@@ -358,18 +359,19 @@ TEST_F(BulletinWriterTest, OldFileHandedBackKeepsNoNodeOut) {
     SCOPED_TRACE(previous ? "a previous bulletin" : "none before");
     fs::remove(asc());
     if (previous) write_file(asc(), previous);
-    int old_file = -1;
+    host::File old_file;
     ASSERT_EQ(replace_bulletin_file(asc(), "new text", &old_file), BulletinFileResult::kWritten);
-    ASSERT_GE(old_file, 0);
+    ASSERT_TRUE(old_file.is_open());
     char held[32] = {};
-    EXPECT_EQ(::pread(old_file, held, sizeof held, 0), previous ? std::strlen(previous) : 0);
+    EXPECT_EQ(::pread(static_cast<int>(old_file.native()), held, sizeof held, 0),
+              previous ? std::strlen(previous) : 0);
     EXPECT_EQ(std::string(held), previous ? previous : "");
     EXPECT_EQ(read_file(asc()), "new text");
     int other_node = ::open(asc().c_str(), O_RDWR);
     ASSERT_GE(other_node, 0);
     EXPECT_EQ(::flock(other_node, LOCK_EX | LOCK_NB), 0);
     ::close(other_node);
-    ::close(old_file);
+    old_file.close();
     EXPECT_EQ(entries(), std::set<std::string>{"BULL.ASC"});
   }
 }
@@ -382,10 +384,10 @@ TEST_F(BulletinWriterTest, BulletinWrittenInPlaceHandsNoFileBack) {
   ::chmod(asc().c_str(), 0666);
   ::chmod(dir.c_str(), 0555);
   int code = support::run_unprivileged([&] {
-    int old_file = 7;
+    host::File old_file(::dup(0));
     if (replace_bulletin_file(asc(), "new text", &old_file) != BulletinFileResult::kWritten)
       return 1;
-    if (old_file != -1) return 2;
+    if (old_file.is_open()) return 2;
     int other_node = ::open(asc().c_str(), O_RDWR);
     return other_node >= 0 && ::flock(other_node, LOCK_EX | LOCK_NB) == 0 ? 0 : 3;
   });

@@ -25,7 +25,7 @@ TEST_F(SessionTest, EveryLineOfTheDropFile) {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnOPQRS",
       "Guru Name \xe9",
       "../ctrl/",
-      data + std::string(40 - data.size(), ' ') + "junk",
+      data + "  \ta remark",
       "12",
       "  +3xyz",
       "70000",
@@ -118,7 +118,7 @@ TEST_F(SessionTest, EveryLineOfTheDropFile) {
   EXPECT_EQ(session.session_start, 1234567);
   EXPECT_EQ(session.inactivity_warn_secs, 180);
   EXPECT_EQ(session.inactivity_limit_secs, 300);
-  EXPECT_GE(session.node_file, 0);
+  EXPECT_TRUE(session.node_file.is_open());
   EXPECT_EQ(session.name_width, 25);
   // The normal attribute is set through the codes at start.
   EXPECT_EQ(sink.text, "\x1b[0m");
@@ -153,7 +153,7 @@ TEST_F(SessionTest, TerminalLine) {
     EXPECT_EQ(session.term_flags, c.flags);
     EXPECT_EQ(sink.text, c.output);
     EXPECT_EQ(console.current_attr, c.flags ? 7 : 0);
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
 }
 
@@ -172,6 +172,39 @@ TEST_F(SessionTest, DirectoryLines) {
   EXPECT_EQ(session.control_dir, node + long_relative);
   EXPECT_EQ(session.board_data_dir, node + "./");
   EXPECT_EQ(session.name_width, 30);
+}
+
+// An absolute directory is taken whole, up to the 79 characters that fit a
+// line with its end; one that fills the whole 80-character read without its
+// end would be cut, and ends the run instead.
+TEST_F(SessionTest, AbsoluteDirectoryLinesAreTakenWholeOrRefused) {
+  std::string deep = root;
+  while (deep.size() < 78) deep += "d";
+  deep += "/";
+  ASSERT_EQ(deep.size(), 79u);
+  ::mkdir(deep.c_str(), 0755);
+  write_file(deep + "NODE.DAB", std::string(15, '\0'));
+  auto l = lines();
+  l[4] = deep;
+  write_xtrn(l);
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.control_dir, deep);
+  session.node_file.close();
+
+  for (int line : {5, 6}) {
+    SCOPED_TRACE(line);
+    reset_program_state();
+    sink.text.clear();
+    console.sink = &sink;
+    session.node_dir = node;
+    l = lines();
+    l[line - 1] = deep + "x";  // 80 characters, then CR LF
+    write_xtrn(l);
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(sink.text, "Directory on line " + std::to_string(line) + " of " + node +
+                             "XTRN.DAT longer than 79 characters\n");
+    EXPECT_FALSE(session.node_file.is_open());  // NODE.DAB was never opened
+  }
 }
 
 TEST_F(SessionTest, LongLinesAreSplitAtEightyCharacters) {
@@ -244,8 +277,8 @@ TEST_F(SessionTest, FileEndingEarlyGivesEmptyValues) {
     EXPECT_EQ(session.xtrn_text10, "");
     EXPECT_EQ(session.idle_flags, 0);
     EXPECT_EQ(session.xtrn_text25, "");
-    EXPECT_GE(session.node_file, 0);
-    host::close_fd(session.node_file);
+    EXPECT_TRUE(session.node_file.is_open());
+    session.node_file.close();
   }
 }
 
@@ -333,7 +366,7 @@ TEST_F(SessionTest, FileEndingAfterAnyLine) {
       EXPECT_EQ(f.value(), static_cast<size_t>(f.line) <= kept ? f.present : f.absent)
           << "line " << f.line;
     }
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
   ASSERT_EQ(::chdir(saved_cwd), 0);
 }

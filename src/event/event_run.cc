@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_fields.h"
 #include "bulletin/bulletin_text.h"
 #include "bulletin/bulletin_writer.h"
 #include "door/door.h"
@@ -17,6 +18,7 @@
 #include "event/event_command_line.h"
 #include "event/event_scan.h"
 #include "host/files.h"
+#include "host/reader.h"
 #include "host/spawn.h"
 #include "ranking/ranking.h"
 #include "settings/run_settings.h"
@@ -140,21 +142,43 @@ void make_renditions(std::vector<Rendition>& renditions, std::vector<BulletinOut
   }
 }
 
+// A board of 3.20 or later keeps its users in user.tab and may leave the
+// USER.DAT of before beside it, whose counters stopped at the upgrade. The
+// run goes on with the file named; the sysop is told which one is current.
+void warn_of_stale_user_file(const std::string& user_file) {
+  const size_t slash = user_file.find_last_of("/\\");
+  const std::string dir = slash == std::string::npos ? "" : user_file.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? user_file : user_file.substr(slash + 1);
+  if (equal_ignoring_case(name, "user.tab")) return;  // that file itself, damaged
+  const std::string tab = dir + "user.tab";
+  if (!host::is_plain_file(tab)) return;
+  std::fprintf(stderr,
+               "vostrel-event: warning: %s is read as a USER.DAT, but %s lies beside it; a board "
+               "of version 3.20 or later keeps its users there\n",
+               user_file.c_str(), host::resolve_path(tab).c_str());
+}
+
 int run_event(const EventRequest& request) {
   TitleValues title_values;
   if (read_titles(request.titles_path, title_values) < 0) {
     report(request.titles_path, open_failure(errno) + "; no bulletin written");
     return EVENT_FILE_ERROR;
   }
-  int fd = nopen(request.user_file, NOPEN_READ);
-  if (fd < 0) {
+  host::File file = nopen(request.user_file, NOPEN_READ);
+  if (!file.is_open()) {
     report(request.user_file, open_failure(errno) + "; no bulletin written");
     return EVENT_FILE_ERROR;
   }
   std::vector<uint8_t> categories;
   for (const BulletinRequest& bulletin : request.bulletins) categories.push_back(bulletin.category);
-  EventScan scan = scan_user_file(fd, request.skip_level, categories);
-  host::close_fd(fd);
+  EventScan scan = scan_user_file(*host::scan_reader(file), request.skip_level, categories);
+  file.close();
+  if (scan.read_error != 0) {
+    report(request.user_file,
+           std::string("cannot read: ") + std::strerror(scan.read_error) + "; no bulletin written");
+    return EVENT_FILE_ERROR;
+  }
+  if (!scan.user_tab) warn_of_stale_user_file(request.user_file);
 
   // Every bulletin's text first, then their renditions, whose converters run
   // side by side; then what became of each, bulletin by bulletin.

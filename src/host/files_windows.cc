@@ -1,11 +1,8 @@
 // The Windows half of files.h. Windows gives natively what the POSIX half
 // imitates: names without case, both separators, share modes that the
 // kernel enforces from the moment of the open (CreateFileW's share flags),
-// and byte-range record locks (LockFileEx). A descriptor is a C runtime
-// descriptor over the file's handle, so that the code above sees the same
-// int as on POSIX; every operation goes to the handle itself.
-#include <fcntl.h>
-#include <io.h>
+// and byte-range record locks (LockFileEx). A host::File holds the file's
+// handle itself.
 #include <windows.h>
 
 #include <algorithm>
@@ -19,20 +16,9 @@
 namespace host {
 namespace {
 
-HANDLE handle_of(int fd) {
-  return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-}
+HANDLE handle_of(const File& file) { return reinterpret_cast<HANDLE>(file.native()); }
 
-// The descriptor that owns `handle` from now on (closing it closes the handle).
-int descriptor_for(HANDLE handle, bool read_only) {
-  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                             _O_BINARY | (read_only ? _O_RDONLY : 0));
-  if (fd < 0) {
-    ::CloseHandle(handle);
-    errno = EMFILE;
-  }
-  return fd;
-}
+File file_for(HANDLE handle) { return File(reinterpret_cast<File::Native>(handle)); }
 
 DWORD attributes_of(const std::string& path) {
   return ::GetFileAttributesW(wide_path(path).c_str());
@@ -113,15 +99,10 @@ HANDLE create_unique_beside(const std::string& target, std::string& temp_path) {
   return INVALID_HANDLE_VALUE;
 }
 
-int create_temp_for(const std::string& target, std::string& temp_path) {
+File create_temp_for(const std::string& target, std::string& temp_path) {
   HANDLE handle = create_unique_beside(target, temp_path);
-  if (handle == INVALID_HANDLE_VALUE) return -1;
-  int fd = descriptor_for(handle, false);
-  if (fd < 0) {
-    ::DeleteFileW(wide_path(temp_path).c_str());
-    temp_path.clear();
-  }
-  return fd;
+  if (handle == INVALID_HANDLE_VALUE) return File();
+  return file_for(handle);
 }
 
 // A reader of the old file that did not allow its removal holds the
@@ -151,12 +132,12 @@ bool replace_whole(const std::string& from, const std::string& to) {
   }
 }
 
-// The caller's descriptor of the target, `held_fd`, made a read-only one of
-// the new file instead, which shares everything (the converter reads it at
+// The caller's held target, `held`, closed and made a read-only file of the
+// new text instead, which shares everything (the converter reads it at
 // once): the rename needs the target closed by every handle, this
 // process's own too.
-bool let_go_of_target(int held_fd, const std::string& new_file) {
-  if (held_fd < 0) return true;
+bool let_go_of_target(File* held, const std::string& new_file) {
+  if (held == nullptr) return true;
   HANDLE handle = ::CreateFileW(wide_path(new_file).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -164,11 +145,8 @@ bool let_go_of_target(int held_fd, const std::string& new_file) {
     set_errno_from(::GetLastError());
     return false;
   }
-  int fd = descriptor_for(handle, true);
-  if (fd < 0) return false;
-  bool moved = ::_dup2(fd, held_fd) == 0;
-  ::_close(fd);
-  return moved;
+  *held = file_for(handle);
+  return true;
 }
 
 }  // namespace
@@ -203,12 +181,11 @@ OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share sh
     result.error = OpenError::kOther;
     return result;
   }
-  result.fd = descriptor_for(handle, flags.access == Access::kReadOnly);
-  if (result.fd < 0) result.error = OpenError::kOther;
+  result.file = file_for(handle);
   return result;
 }
 
-int open_for_reading(const std::string& path) {
+File open_for_reading(const std::string& path) {
   HANDLE handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -219,9 +196,9 @@ int open_for_reading(const std::string& path) {
     } else {
       set_errno_from(error);
     }
-    return -1;
+    return File();
   }
-  return descriptor_for(handle, true);
+  return file_for(handle);
 }
 
 namespace {
@@ -259,14 +236,14 @@ bool current_position(HANDLE handle, LARGE_INTEGER& position) {
 
 }  // namespace
 
-long read_fd(int fd, void* buffer, size_t length) {
-  return read_handle(handle_of(fd), buffer, length, nullptr);
+long read_file(const File& file, void* buffer, size_t length) {
+  return read_handle(handle_of(file), buffer, length, nullptr);
 }
 
-long read_at(int fd, void* buffer, size_t length, int64_t offset) {
+long read_at(const File& file, void* buffer, size_t length, int64_t offset) {
   // A read at an offset moves a synchronous handle's position; it is put
   // back, as pread leaves it.
-  HANDLE handle = handle_of(fd);
+  HANDLE handle = handle_of(file);
   LARGE_INTEGER position{};
   bool saved = current_position(handle, position);
   long n = read_handle(handle, buffer, length, &offset);
@@ -274,8 +251,8 @@ long read_at(int fd, void* buffer, size_t length, int64_t offset) {
   return n;
 }
 
-long write_fd(int fd, const void* buffer, size_t length) {
-  HANDLE handle = handle_of(fd);
+long write_file(const File& file, const void* buffer, size_t length) {
+  HANDLE handle = handle_of(file);
   const char* in = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < length) {
@@ -291,44 +268,40 @@ long write_fd(int fd, const void* buffer, size_t length) {
   return static_cast<long>(done);
 }
 
-bool seek_fd(int fd, int64_t offset) {
+bool seek_file(const File& file, int64_t offset) {
   LARGE_INTEGER to{};
   to.QuadPart = offset;
   LARGE_INTEGER now{};
-  return ::SetFilePointerEx(handle_of(fd), to, &now, FILE_BEGIN) && now.QuadPart == offset;
+  return ::SetFilePointerEx(handle_of(file), to, &now, FILE_BEGIN) && now.QuadPart == offset;
 }
 
-int64_t fd_size(int fd) {
+int64_t file_size(const File& file) {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(handle_of(fd), &size)) return -1;
+  if (!::GetFileSizeEx(handle_of(file), &size)) return -1;
   return static_cast<int64_t>(size.QuadPart);
 }
 
-void close_fd(int fd) {
-  if (fd >= 0) ::_close(fd);
-}
-
-bool sync_fd(int fd) {
-  if (::FlushFileBuffers(handle_of(fd))) return true;
+bool sync_file(const File& file) {
+  if (::FlushFileBuffers(handle_of(file))) return true;
   set_errno_from(::GetLastError());
   return false;
 }
 
-bool sync_and_close_fd(int fd) {
-  if (fd < 0) return false;
-  bool ok = sync_fd(fd);
-  if (::_close(fd) != 0) ok = false;
+bool sync_and_close(File& file) {
+  if (!file.is_open()) return false;
+  bool ok = sync_file(file);
+  if (!file.close()) ok = false;
   return ok;
 }
 
 namespace {
 
-bool set_record_lock(int fd, DWORD flags, int64_t offset, int64_t length) {
+bool set_record_lock(const File& file, DWORD flags, int64_t offset, int64_t length) {
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
   where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
   uint64_t count = static_cast<uint64_t>(length);
-  if (::LockFileEx(handle_of(fd), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(count),
+  if (::LockFileEx(handle_of(file), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(count),
                    static_cast<DWORD>(count >> 32), &where))
     return true;
   // A range that another handle holds is refused as fcntl refuses it, so
@@ -344,20 +317,20 @@ bool set_record_lock(int fd, DWORD flags, int64_t offset, int64_t length) {
 
 }  // namespace
 
-bool lock_record(int fd, int64_t offset, int64_t length) {
-  return set_record_lock(fd, LOCKFILE_EXCLUSIVE_LOCK, offset, length);
+bool lock_record(const File& file, int64_t offset, int64_t length) {
+  return set_record_lock(file, LOCKFILE_EXCLUSIVE_LOCK, offset, length);
 }
 
-bool lock_record_shared(int fd, int64_t offset, int64_t length) {
-  return set_record_lock(fd, 0, offset, length);
+bool lock_record_shared(const File& file, int64_t offset, int64_t length) {
+  return set_record_lock(file, 0, offset, length);
 }
 
-void unlock_record(int fd, int64_t offset, int64_t length) {
+void unlock_record(const File& file, int64_t offset, int64_t length) {
   OVERLAPPED where{};
   where.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
   where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
   uint64_t count = static_cast<uint64_t>(length);
-  ::UnlockFileEx(handle_of(fd), 0, static_cast<DWORD>(count), static_cast<DWORD>(count >> 32),
+  ::UnlockFileEx(handle_of(file), 0, static_cast<DWORD>(count), static_cast<DWORD>(count >> 32),
                  &where);
 }
 
@@ -388,29 +361,31 @@ bool rename_file(const std::string& from, const std::string& to) {
 // itself; the file a path names is the path.
 std::string final_target(const std::string& path) { return resolve_path(path); }
 
-int create_temp_beside(const std::string& path, std::string& temp_path) {
+File create_temp_beside(const std::string& path, std::string& temp_path) {
   return create_temp_for(final_target(path), temp_path);
 }
 
-FileBeside::FileBeside(const std::string& path, int held_fd) : held_fd_(held_fd) {
+FileBeside::FileBeside(const std::string& path, File* held) : held_(held) {
   target_ = final_target(path);
   if (target_.empty()) return;
-  fd_ = create_temp_for(target_, temp_path_);
-  if (fd_ >= 0) return;
+  own_ = create_temp_for(target_, temp_path_);
+  if (own_.is_open()) {
+    file_ = &own_;
+    return;
+  }
   temp_path_.clear();
   // No file may be made in the target's folder: the target itself may
   // still be writable.
-  if (errno == EACCES || errno == EPERM) open_in_place(held_fd);
+  if (errno == EACCES || errno == EPERM) open_in_place(held);
 }
 
-void FileBeside::open_in_place(int held_fd) {
+void FileBeside::open_in_place(const File* held) {
   int denied_errno = errno;
   if (!is_plain_file(target_)) {
     errno = denied_errno;
     return;
   }
-  int fd = held_fd;
-  if (fd < 0) {
+  if (held == nullptr) {
     const OpenFlags rewrite{Access::kWriteOnly, false, true, false};
     OpenResult result;
     for (int attempt = 0;; ++attempt) {
@@ -418,30 +393,32 @@ void FileBeside::open_in_place(int held_fd) {
       if (result.error != OpenError::kDenied || attempt == IN_PLACE_LOCK_ATTEMPTS) break;
       clock().sleep_ms(IN_PLACE_LOCK_WAIT_MS);
     }
-    if (result.fd < 0) return;
-    fd = result.fd;
-  } else if (!seek_fd(fd, 0) || !::SetEndOfFile(handle_of(fd))) {
+    if (!result.file.is_open()) return;
+    own_ = std::move(result.file);
+    file_ = &own_;
+  } else if (!seek_file(*held, 0) || !::SetEndOfFile(handle_of(*held))) {
     return;
+  } else {
+    file_ = held;
   }
-  fd_ = fd;
-  owns_fd_ = held_fd < 0;
   in_place_ = true;
 }
 
 FileBeside::~FileBeside() {
-  if (fd_ >= 0 && owns_fd_) close_fd(fd_);
+  // The file beside closes first (own_ goes after this body).
+  own_.close();
   if (!temp_path_.empty()) ::DeleteFileW(wide_path(temp_path_).c_str());
 }
 
 bool FileBeside::write(const std::string& text) {
-  return write_fd(fd_, text.data(), text.size()) == static_cast<long>(text.size());
+  return write_file(*file_, text.data(), text.size()) == static_cast<long>(text.size());
 }
 
 bool FileBeside::commit() {
-  int fd = fd_;
-  fd_ = -1;
-  if (in_place_) return owns_fd_ ? sync_and_close_fd(fd) : sync_fd(fd);
-  if (!sync_and_close_fd(fd) || !let_go_of_target(held_fd_, temp_path_) ||
+  const File* file = file_;
+  file_ = nullptr;
+  if (in_place_) return file == &own_ ? sync_and_close(own_) : sync_file(*file);
+  if (!sync_and_close(own_) || !let_go_of_target(held_, temp_path_) ||
       !replace_whole(temp_path_, target_))
     return false;
   temp_path_.clear();

@@ -76,30 +76,28 @@ TEST_F(WindowsFilesTest, ShareModesDenyTheSecondOpenAsTheBoardsNodesExpect) {
   write("NODE.DAB", "0123456789");
   for (const auto& c : cases) {
     host::OpenResult first = host::open_shared(path("NODE.DAB"), c.first_access, c.first_share);
-    ASSERT_GE(first.fd, 0) << c.what;
+    ASSERT_TRUE(first.file.is_open()) << c.what;
     host::OpenResult second = host::open_shared(path("NODE.DAB"), c.second_access, c.second_share);
-    EXPECT_EQ(second.fd >= 0, c.second_opens) << c.what;
+    EXPECT_EQ(second.file.is_open(), c.second_opens) << c.what;
     if (!c.second_opens) {
       EXPECT_EQ(second.error, host::OpenError::kDenied) << c.what;
       EXPECT_EQ(errno, EACCES) << c.what;
     }
-    host::close_fd(second.fd);
-    host::close_fd(first.fd);
   }
 }
 
 TEST_F(WindowsFilesTest, ADeniedTruncatingOpenLeavesTheFileAlone) {
   write("TITLES.TXT", "the old titles");
   host::OpenResult reader = host::open_shared(path("TITLES.TXT"), kRead, host::Share::kDenyWrite);
-  ASSERT_GE(reader.fd, 0);
+  ASSERT_TRUE(reader.file.is_open());
   host::OpenResult writer = host::open_shared(path("TITLES.TXT"), kRewrite, host::Share::kDenyAll);
   EXPECT_EQ(writer.error, host::OpenError::kDenied);
-  host::close_fd(reader.fd);
+  reader.file.close();
   EXPECT_EQ(read("TITLES.TXT"), "the old titles");
   // Once no one holds it, the same open truncates.
   writer = host::open_shared(path("TITLES.TXT"), kRewrite, host::Share::kDenyAll);
-  ASSERT_GE(writer.fd, 0);
-  host::close_fd(writer.fd);
+  ASSERT_TRUE(writer.file.is_open());
+  writer.file.close();
   EXPECT_EQ(read("TITLES.TXT"), "");
 }
 
@@ -107,7 +105,7 @@ TEST_F(WindowsFilesTest, MissingFilesAndFoldersAreTold) {
   host::OpenResult missing = host::open_shared(path("NONE.DAT"), kRead, host::Share::kDenyWrite);
   EXPECT_EQ(missing.error, host::OpenError::kOther);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(host::open_for_reading(dir), -1);
+  EXPECT_FALSE(host::open_for_reading(dir).is_open());
   EXPECT_EQ(errno, EISDIR);
   EXPECT_TRUE(host::is_directory(dir));
   EXPECT_FALSE(host::is_plain_file(dir));
@@ -121,10 +119,10 @@ TEST_F(WindowsFilesTest, MissingFilesAndFoldersAreTold) {
 // an unlock frees the record.
 TEST_F(WindowsFilesTest, RecordLocksOfTwoHandlesExcludeEachOther) {
   write("NODE.DAB", std::string(60, '\0'));
-  int a = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).fd;
-  int b = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).fd;
-  ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
+  host::File a = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).file;
+  host::File b = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).file;
+  ASSERT_TRUE(a.is_open());
+  ASSERT_TRUE(b.is_open());
   ASSERT_TRUE(host::lock_record(a, 15, 15));
   errno = 0;
   EXPECT_FALSE(host::lock_record(b, 15, 15));
@@ -144,8 +142,6 @@ TEST_F(WindowsFilesTest, RecordLocksOfTwoHandlesExcludeEachOther) {
   host::unlock_record(a, 0, 15);
   EXPECT_TRUE(host::lock_record(b, 0, 15));
   host::unlock_record(b, 0, 15);
-  host::close_fd(a);
-  host::close_fd(b);
 }
 
 // The user.tab reader's wait: a record that another program is rewriting
@@ -153,10 +149,10 @@ TEST_F(WindowsFilesTest, RecordLocksOfTwoHandlesExcludeEachOther) {
 // longer gives up.
 TEST_F(WindowsFilesTest, ASharedRangeLockWaitsForTheWriterAndGivesUp) {
   write("user.tab", std::string(3000, '\t'));
-  int writer = host::open_shared(path("user.tab"), kReadWrite, host::Share::kDenyNone).fd;
-  int reader = host::open_shared(path("user.tab"), kRead, host::Share::kDenyNone).fd;
+  host::File writer = host::open_shared(path("user.tab"), kReadWrite, host::Share::kDenyNone).file;
+  host::File reader = host::open_shared(path("user.tab"), kRead, host::Share::kDenyNone).file;
   ASSERT_TRUE(host::lock_record(writer, 1000, 1000));
-  std::thread release([writer] {
+  std::thread release([&writer] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     host::unlock_record(writer, 1000, 1000);
   });
@@ -169,8 +165,6 @@ TEST_F(WindowsFilesTest, ASharedRangeLockWaitsForTheWriterAndGivesUp) {
   EXPECT_FALSE(host::lock_range_shared(reader, 2000, 1000, 300));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   host::unlock_record(writer, 2000, 1000);
-  host::close_fd(writer);
-  host::close_fd(reader);
 }
 
 // What Windows documents and wine does not do: a locked range refuses a read
@@ -179,41 +173,38 @@ TEST_F(WindowsFilesTest, ASharedRangeLockWaitsForTheWriterAndGivesUp) {
 TEST_F(WindowsFilesTest, ALockedRangeRefusesAReadThroughAnotherHandle) {
   if (under_wine()) GTEST_SKIP() << "wine does not make a locked range refuse reads";
   write("NODE.DAB", std::string(30, 'x'));
-  int a = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).fd;
-  int b = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).fd;
+  host::File a = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).file;
+  host::File b = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).file;
   ASSERT_TRUE(host::lock_record(a, 0, 15));
   char bytes[15];
   EXPECT_EQ(host::read_at(b, bytes, sizeof bytes, 0), -1);
   EXPECT_EQ(host::read_at(a, bytes, sizeof bytes, 0), 15);
   host::unlock_record(a, 0, 15);
-  host::close_fd(a);
-  host::close_fd(b);
 }
 
 TEST_F(WindowsFilesTest, ReadAtLeavesThePositionWhereItWas) {
   write("USER.DAT", "abcdefghij");
-  int fd = host::open_for_reading(path("USER.DAT"));
+  host::File fd = host::open_for_reading(path("USER.DAT"));
   char two[2];
-  ASSERT_EQ(host::read_fd(fd, two, 2), 2);
+  ASSERT_EQ(host::read_file(fd, two, 2), 2);
   char three[3];
   ASSERT_EQ(host::read_at(fd, three, 3, 6), 3);
   EXPECT_EQ(std::string(three, 3), "ghi");
-  ASSERT_EQ(host::read_fd(fd, two, 2), 2);
+  ASSERT_EQ(host::read_file(fd, two, 2), 2);
   EXPECT_EQ(std::string(two, 2), "cd");
   EXPECT_EQ(host::read_at(fd, three, 3, 9), 1);  // short at the end
-  EXPECT_EQ(host::fd_size(fd), 10);
-  host::close_fd(fd);
+  EXPECT_EQ(host::file_size(fd), 10);
 }
 
 TEST_F(WindowsFilesTest, AnAppendingOpenWritesAtTheEnd) {
   write("N002.MSG", "first\r\n");
-  int fd = host::open_shared(path("N002.MSG"), {host::Access::kWriteOnly, true, false, true},
-                             host::Share::kDenyAll)
-               .fd;
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(host::seek_fd(fd, 0));
-  ASSERT_EQ(host::write_fd(fd, "second\r\n", 8), 8);
-  host::close_fd(fd);
+  host::File fd = host::open_shared(path("N002.MSG"), {host::Access::kWriteOnly, true, false, true},
+                                    host::Share::kDenyAll)
+                      .file;
+  ASSERT_TRUE(fd.is_open());
+  ASSERT_TRUE(host::seek_file(fd, 0));
+  ASSERT_EQ(host::write_file(fd, "second\r\n", 8), 8);
+  fd.close();
   EXPECT_EQ(read("N002.MSG"), "first\r\nsecond\r\n");
 }
 
@@ -264,24 +255,22 @@ TEST_F(WindowsFilesTest, AReaderThatStaysKeepsTheOldBulletin) {
 
 // The bulletin writer's way: the old bulletin held under its deny-all share
 // while the new one is written beside it. The rename needs the old file
-// closed, so the held descriptor is moved to the new file, where it still
-// works, and the converter may read the new file at once.
-TEST_F(WindowsFilesTest, AHeldBulletinIsReplacedAndItsDescriptorLeadsToTheNewOne) {
+// closed, so the held file becomes the new one, read-only, and the
+// converter may read the new file at once.
+TEST_F(WindowsFilesTest, AHeldBulletinIsReplacedAndTheHeldFileIsTheNewOne) {
   write("BULLET1.ASC", "old");
   host::OpenResult held = host::open_shared(
       path("BULLET1.ASC"), {host::Access::kReadWrite, true, false, false}, host::Share::kDenyAll);
-  ASSERT_GE(held.fd, 0);
+  ASSERT_TRUE(held.file.is_open());
   {
-    host::FileBeside beside(path("BULLET1.ASC"), held.fd);
+    host::FileBeside beside(path("BULLET1.ASC"), &held.file);
     ASSERT_TRUE(beside.created());
     ASSERT_TRUE(beside.write("new bulletin"));
     ASSERT_TRUE(beside.commit());
   }
-  EXPECT_EQ(host::fd_size(held.fd), 12);
-  int converter = host::open_for_reading(path("BULLET1.ASC"));
-  EXPECT_GE(converter, 0);
-  host::close_fd(converter);
-  host::close_fd(held.fd);
+  EXPECT_EQ(host::file_size(held.file), 12);
+  EXPECT_TRUE(host::open_for_reading(path("BULLET1.ASC")).is_open());
+  held.file.close();
   EXPECT_EQ(read("BULLET1.ASC"), "new bulletin");
   EXPECT_EQ(entries(), 1u);
 }
@@ -303,8 +292,8 @@ TEST_F(WindowsFilesTest, NoHandleIsLeftBehind) {
   DWORD before = 0, after = 0;
   ::GetProcessHandleCount(::GetCurrentProcess(), &before);
   for (int i = 0; i < 50; ++i) {
-    int fd = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).fd;
-    host::close_fd(fd);
+    host::File fd = host::open_shared(path("NODE.DAB"), kReadWrite, host::Share::kDenyNone).file;
+    fd.close();
     host::FileBeside beside(path("NODE.DAB"));
     beside.write(std::string(15, '\0'));
     beside.commit();

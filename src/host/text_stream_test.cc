@@ -1,28 +1,31 @@
 #include "host/text_stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "host/files.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 // Every line a reader gives for `bytes`, read with `width`.
 std::vector<std::string> read_all(const std::string& bytes, size_t width, bool text_mode) {
-  char name[] = "/tmp/textXXXXXX";
-  int fd = ::mkstemp(name);
-  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::lseek(fd, 0, SEEK_SET);
-  host::LineReader reader(fd, text_mode);
+  const std::string dir = support::make_scratch_dir("vostrel-text-");
+  const std::string name = dir + "/text";
+  std::ofstream(name, std::ios::binary) << bytes;
+  host::File file = host::open_for_reading(name);
+  EXPECT_TRUE(file.is_open());
+  host::LineReader reader(file, text_mode);
   std::vector<std::string> lines;
   std::string line = "untouched";
   while (reader.read_line(line, width)) lines.push_back(line);
   EXPECT_EQ(line, lines.empty() ? "untouched" : lines.back());  // the end leaves it alone
-  ::close(fd);
-  ::unlink(name);
+  file.close();
+  std::filesystem::remove_all(dir);
   return lines;
 }
 
