@@ -113,10 +113,18 @@ if(VOSTREL_TESTS)
 
   # Each Windows program on boards made by the Linux board maker, every
   # file and every byte of standard output compared with the Linux build's.
+  # The inactivity limit takes its five minutes at a pause, on both builds
+  # side by side: asked for, not run by default (nor by CI).
+  option(VOSTREL_WINDOWS_SLOW_TESTS "Also the end-to-end test of the inactivity limit (5 minutes)" OFF)
+  set(windows_e2e_slow)
+  if(VOSTREL_WINDOWS_SLOW_TESTS)
+    set(windows_e2e_slow --slow)
+  endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME windows_e2e
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/windows/wine_e2e.py
             --linux ${VOSTREL_LINUX_DIR} --windows ${CMAKE_BINARY_DIR}
-            --examples ${CMAKE_SOURCE_DIR}/examples --wine "${CMAKE_CROSSCOMPILING_EMULATOR}")
-  set_tests_properties(windows_e2e PROPERTIES TIMEOUT 600 ENVIRONMENT "WINEDEBUG=-all")
+            --examples ${CMAKE_SOURCE_DIR}/examples --wine "${CMAKE_CROSSCOMPILING_EMULATOR}"
+            ${windows_e2e_slow})
+  set_tests_properties(windows_e2e PROPERTIES TIMEOUT 900 ENVIRONMENT "WINEDEBUG=-all")
 endif()

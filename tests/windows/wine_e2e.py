@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Windows programs under wine, compared with the Linux build.
 
-    wine_e2e.py --linux DIR --windows DIR --examples DIR [--wine WINE]
+    wine_e2e.py --linux DIR --windows DIR --examples DIR [--wine WINE] [--slow]
 
 Each case makes a board with the Linux board maker (mkboard) twice, runs the
 Linux program on one copy and the Windows program under wine on the other,
@@ -422,13 +422,36 @@ class Suite:
             PASSED.append(name)
             print("ok     %s: %s" % (name, line))
 
-    def run_all(self):
+    def inactivity_case(self):
+        """The inactivity limit (300 s, with five bells at 180 s) at a pause:
+        the Linux and the Windows run side by side, about five minutes."""
+        name = "vostrel, a caller on a pipe: the inactivity limit at a pause"
+        lin, win = self.boards("idle", self.description(screen_rows=10, caller_level=50))
+        runs = []
+        for root, windows in ((lin, False), (win, True)):
+            cwd = os.path.join(root, "xtrn", "vostrel")
+            command = (self.windows_command("vostrel", ["/?"], relay=True) if windows
+                       else self.linux_command("vostrel", ["/?"]))
+            runs.append(Scripted(command, cwd, self.door_env(root, windows)))
+        results = []
+        for run in runs:
+            shown = run.wait_for(b"[Hit a key] ", 30) and run.wait_for(b"Inactive too long.", 330)
+            results.append(run.finish(10, close_input=False))
+            if not shown:
+                FAILURES.append(name)
+                print("FAILED %s: no end for inactivity; output %r" % (name, run.out[-300:]))
+                return
+        self.compare(name, results[0], results[1], lin, win)
+
+    def run_all(self, slow=False):
         try:
             self.event_cases()
             self.msg2ans_cases()
             self.door_cases()
             self.caller_cases()
             self.processor_at_pause()
+            if slow:
+                self.inactivity_case()
         finally:
             shutil.rmtree(self.work, ignore_errors=True)
         print("%d passed, %d failed" % (len(PASSED), len(FAILURES)))
@@ -441,7 +464,10 @@ def main():
     parser.add_argument("--windows", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--wine", default="wine")
-    return Suite(parser.parse_args()).run_all()
+    parser.add_argument("--slow", action="store_true",
+                        help="also the inactivity limit, which takes five minutes")
+    args = parser.parse_args()
+    return Suite(args).run_all(slow=args.slow)
 
 
 if __name__ == "__main__":
