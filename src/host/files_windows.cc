@@ -80,8 +80,8 @@ HANDLE create_unique_beside(const std::string& target, std::string& temp_path) {
     }
     unique[6] = '\0';
     std::string candidate = directory + "." + base + "." + unique;
-    // Shared for reading and removal: the caller's descriptor may be moved
-    // to it, and it is renamed while that one is open.
+    // Shared for reading and removal: the caller's held file may become a
+    // handle of it, and it is renamed while that one is open.
     HANDLE handle = ::CreateFileW(wide_path(candidate).c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
