@@ -40,11 +40,11 @@ void LeaderScan::consider(std::string_view name, std::string_view counter, Count
       return;
     }
   }
-  if (count_ < LEADER_COUNT) {
+  if (count_ < capacity_) {
     take(places_[count_], name, counter, value, user_number);
     rise(count_++);
   } else {  // can_take: not below the weakest, which the latest record beats
-    take(places_[LEADER_COUNT - 1], name, counter, value, user_number);
-    rise(LEADER_COUNT - 1);
+    take(places_[capacity_ - 1], name, counter, value, user_number);
+    rise(capacity_ - 1);
   }
 }
