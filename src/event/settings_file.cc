@@ -208,9 +208,6 @@ class Parser {
         size_t comma = value.find(',', start);
         if (comma == std::string::npos) comma = value.size();
         std::string_view name = trimmed(std::string_view(value).substr(start, comma - start));
-        if (name.size() > SETTINGS_NAME_MAX) {
-          return bad_value(name, key, "names of at most 25 characters");
-        }
         std::string clean = cleaned_name(name);
         if (!clean.empty()) b.exclude.push_back(clean);
         start = comma + 1;

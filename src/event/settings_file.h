@@ -48,8 +48,8 @@ struct EventSettings {
   std::vector<BulletinSettings> bulletins;
 };
 
-// Longest name text of the settings (vacant, totals_label and each name of
-// exclude), as a user name is at most.
+// Longest name text of the settings (vacant and totals_label), as a user
+// name is at most. A name of exclude is cut to it, as the user file's are.
 constexpr size_t SETTINGS_NAME_MAX = 25;
 
 // Reads the text of the settings file `path` (which places its relative
