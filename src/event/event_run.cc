@@ -94,6 +94,10 @@ int run_event(const EventRequest& request) {
 }  // namespace
 
 int vostrel_event_main(int argc, char** argv) {
+  return vostrel_event_main(argc, argv, system_event_clock());
+}
+
+int vostrel_event_main(int argc, char** argv, EventClock& clock) {
   DiscardSink discard;
   console.sink = &discard;
   console.pause_hook = nullptr;
@@ -114,8 +118,7 @@ int vostrel_event_main(int argc, char** argv) {
       std::fputs("vostrel-event " VOSTREL_VERSION "\n", stdout);
       code = EVENT_OK;
     } else if (!request.settings_path.empty()) {
-      code = run_settings_event({request.settings_path, request.quiet, request.check},
-                                system_event_clock());
+      code = run_settings_event({request.settings_path, request.quiet, request.check}, clock);
     } else {
       code = run_event(request);
     }

@@ -13,4 +13,8 @@ constexpr int EVENT_USAGE_ERROR = 2;
 // standard error, naming the file and the reason.
 int vostrel_event_main(int argc, char** argv);
 
+class EventClock;
+// The same at the time `clock` gives (the period lists' time).
+int vostrel_event_main(int argc, char** argv, EventClock& clock);
+
 #endif  // VOSTREL_EVENT_EVENT_RUN_H_
