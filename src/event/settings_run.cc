@@ -241,13 +241,29 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
   for (uint8_t c = 1; c <= (user_tab ? EVENT_CATEGORY_COUNT : USER_DAT_CATEGORY_COUNT); ++c) {
     scan.snapshot_categories.push_back(c);
   }
+  // Bulletins that rank the same users alike share one list of the most
+  // places any of them has: the first k places of a longer list are the
+  // list of k.
+  std::vector<size_t> list_of;
   for (const BulletinSettings& b : settings.bulletins) {
-    ScanBulletin found;
-    found.category = b.category;
-    found.rule = rule_of(b, scan.rules);
-    found.period = b.period;
-    found.places = LeaderScan(b.places);
-    scan.bulletins.push_back(std::move(found));
+    const size_t rule = rule_of(b, scan.rules);
+    size_t i = 0;
+    while (i < scan.bulletins.size() &&
+           !(scan.bulletins[i].category == b.category && scan.bulletins[i].rule == rule &&
+             scan.bulletins[i].period == b.period)) {
+      ++i;
+    }
+    if (i == scan.bulletins.size()) {
+      ScanBulletin found;
+      found.category = b.category;
+      found.rule = rule;
+      found.period = b.period;
+      found.places = LeaderScan(b.places);
+      scan.bulletins.push_back(std::move(found));
+    }
+    ScanBulletin& found = scan.bulletins[i];
+    if (b.places > found.places.capacity()) found.places = LeaderScan(b.places);
+    list_of.push_back(i);
   }
   const int64_t now = clock.now_seconds();
   const host::LocalTime local = clock.local(now);
@@ -301,7 +317,7 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
   const std::string run_time = iso_time(local);
   for (size_t i = 0; i < settings.bulletins.size(); ++i) {
     const BulletinSettings& b = settings.bulletins[i];
-    write_bulletin_files(b, i, scan.bulletins[i], title_values,
+    write_bulletin_files(b, i, scan.bulletins[list_of[i]], title_values,
                          periods[static_cast<int>(b.period.kind)], run_time, outcomes[i],
                          renditions);
   }

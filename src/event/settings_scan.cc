@@ -22,10 +22,6 @@ uint32_t flag_bits(std::string_view field) {
   return bits;
 }
 
-bool same_name(const SnapshotRecord* record, std::string_view name) {
-  return record != nullptr && record->name_text() == name;
-}
-
 // One record's counters, each read once and only when asked for.
 class RecordCounters {
  public:
@@ -50,36 +46,50 @@ class RecordCounters {
   CounterValue values_[EVENT_CATEGORY_COUNT] = {};
 };
 
+// One record's matches in the snapshots of a period kind: the snapshot's
+// record of the same number and the same name, or nullptr (a new user, or
+// a reused number). Found once a record, when a list first asks.
+struct PeriodMatches {
+  bool found = false;
+  const SnapshotRecord* since = nullptr;
+  const SnapshotRecord* last_end = nullptr;
+  const SnapshotRecord* last_start = nullptr;
+};
+
+const SnapshotRecord* matched(SnapshotReader* reader, uint32_t number, std::string_view name) {
+  if (reader == nullptr) return nullptr;
+  const SnapshotRecord* record = reader->at(number);
+  return record != nullptr && record->name_text() == name ? record : nullptr;
+}
+
 // The growth that ranks `category` in a list of `period`; false when the
 // list has nothing to place for this user (a new period's list, or a last
 // period's list without its two snapshots).
-bool period_value(const PeriodSource& source, Period period, uint8_t category, CounterValue current,
-                  uint32_t number, std::string_view name, CounterValue& value) {
+bool period_value(const PeriodSource& source, const PeriodMatches& matches, Period period,
+                  uint8_t category, CounterValue current, CounterValue& value) {
   const uint32_t bit = uint32_t{1} << (category - 1);
   // Growth from `start` to `end`, both of this user: a new user, a reused
   // number (another name) or a counter that went down counts whole.
   auto growth = [&](CounterValue end, const SnapshotRecord* start) {
-    if (!same_name(start, name) || (start->held & bit) == 0) return end;
+    if (start == nullptr || (start->held & bit) == 0) return end;
     CounterValue base = start->counters[category - 1];
     return end < base ? end : saturating_sub(end, base);
   };
   if (!period.last) {
     if (source.since == nullptr) return false;
-    value = growth(current, source.since->at(number));
+    value = growth(current, matches.since);
     return true;
   }
   if (source.last_start == nullptr) return false;
   CounterValue end = current;
   if (!source.last_end_is_now) {
-    const SnapshotRecord* at_end = source.last_end->at(number);
-    if (!same_name(at_end, name) || (at_end->held & bit) == 0) {
+    if (matches.last_end == nullptr || (matches.last_end->held & bit) == 0) {
       value = 0;  // not a user at this period's start: no growth before it
-      source.last_start->at(number);
       return true;
     }
-    end = at_end->counters[category - 1];
+    end = matches.last_end->counters[category - 1];
   }
-  value = growth(end, source.last_start->at(number));
+  value = growth(end, matches.last_start);
   return true;
 }
 
@@ -121,9 +131,7 @@ void scan_for_settings(int fd, SettingsScan& scan) {
     for (uint8_t c : scan.snapshot_categories) rows.push_back(&event_category_info(c)->counter);
   }
   uint64_t more_fields = 0;
-  bool names_excluded = false;
   for (const EligibilityRule& rule : scan.rules) {
-    names_excluded = names_excluded || !rule.exclude.empty();
     for (size_t set = 0; set < 4; ++set) {
       if (rule.exclude_flags[set] != 0)
         more_fields |= user_tab_field_bit(USER_TAB_FLAGS1_FIELD + set);
@@ -141,10 +149,20 @@ void scan_for_settings(int fd, SettingsScan& scan) {
     counters.clear();
     const uint32_t number = users.user_number();
     const int16_t level = users.security_level();
+    // The cleaned name, made once a record and only when needed.
+    std::string_view name;
+    bool name_made = false;
+    auto name_text = [&] {
+      if (!name_made) {
+        name = users.name_text();
+        name_made = true;
+      }
+      return name;
+    };
     if (writing) {
       const CounterValue* all = counters.all(scan.snapshot_categories);
       for (const PeriodSource& source : scan.sources) {
-        if (source.writer != nullptr) source.writer->add(number, users.name_text(), all);
+        if (source.writer != nullptr) source.writer->add(number, name_text(), all);
       }
     }
     bool any = false;
@@ -156,7 +174,7 @@ void scan_for_settings(int fd, SettingsScan& scan) {
       bool ok = level < rule.skip_level;
       if (ok && !rule.exclude.empty()) {
         if (!upper_made) {
-          upper_name.assign(users.name_text());
+          upper_name.assign(name_text());
           for (char& c : upper_name) c = upper(c);
           upper_made = true;
         }
@@ -180,12 +198,12 @@ void scan_for_settings(int fd, SettingsScan& scan) {
       // Cleaning never lengthens a name, so a name whose stored text is no
       // longer than the longest so far need not be cleaned for its length.
       if (users.name_may_exceed(longest[r])) {
-        size_t length = users.name_text().size();
+        size_t length = name_text().size();
         if (length > longest[r]) longest[r] = static_cast<uint16_t>(length);
       }
     }
-    (void)names_excluded;
     if (!any) continue;
+    PeriodMatches matches[PERIOD_KIND_COUNT];
     for (size_t i = 0; i < scan.bulletins.size(); ++i) {
       ScanBulletin& b = scan.bulletins[i];
       if (!eligible[b.rule]) continue;
@@ -193,21 +211,29 @@ void scan_for_settings(int fd, SettingsScan& scan) {
       if (b.period.kind == PeriodKind::kAll) {
         b.total = saturating_add(b.total, current);
         if (b.places.can_take(current)) {
-          b.places.consider(users.name_text(), users.counter_text(*rows[i]), current, number);
+          b.places.consider(name_text(), users.counter_text(*rows[i]), current, number);
         }
         continue;
       }
-      CounterValue growth = 0;
-      if (!period_value(scan.sources[static_cast<int>(b.period.kind)], b.period, b.category,
-                        current, number, users.name_text(), growth)) {
-        continue;
+      const int kind = static_cast<int>(b.period.kind);
+      const PeriodSource& source = scan.sources[kind];
+      PeriodMatches& match = matches[kind];
+      if (!match.found) {
+        match.since = matched(source.since, number, name_text());
+        match.last_end = source.last_end == source.since
+                             ? match.since
+                             : matched(source.last_end, number, name_text());
+        match.last_start = matched(source.last_start, number, name_text());
+        match.found = true;
       }
+      CounterValue growth = 0;
+      if (!period_value(source, match, b.period, b.category, current, growth)) continue;
       b.total = saturating_add(b.total, growth);
       if (growth > 0 && b.places.can_take(growth)) {
         char text[24];
         size_t length = 0;
         count_up_text(growth, text, length);
-        b.places.consider(users.name_text(), std::string_view(text, length), growth, number);
+        b.places.consider(name_text(), std::string_view(text, length), growth, number);
       }
     }
   }

@@ -45,7 +45,7 @@ class LeaderScan {
  public:
   // Keeps the best `places` claims (1 to PLACES_MAX); ten by default.
   LeaderScan() : LeaderScan(LEADER_COUNT) {}
-  explicit LeaderScan(int places) : capacity_(places), places_(static_cast<size_t>(places)) {}
+  explicit LeaderScan(int places);
 
   // False when a user of this value can change nothing: a negative value
   // never beats an empty entry's 0, and once every place is held, a value
@@ -53,7 +53,7 @@ class LeaderScan {
   // enters. Most records of a large file end here, before their name and
   // counter texts are cleaned.
   bool can_take(CounterValue value) const {
-    return value >= 0 && (count_ < capacity_ || value >= places_[capacity_ - 1].value);
+    return value >= 0 && (count_ < capacity_ || value >= values_[capacity_ - 1]);
   }
 
   // Takes the next eligible user; records must come in file order.
@@ -64,16 +64,22 @@ class LeaderScan {
   int count() const { return count_; }
   int capacity() const { return capacity_; }
   // Place `rank` (1 to count()).
-  const LeaderCandidate& place(int rank) const { return places_[rank - 1]; }
+  const LeaderCandidate& place(int rank) const { return slots_[order_[rank - 1]]; }
 
  private:
-  // Moves place `i`, which has just taken the latest record, up past every
-  // place whose value is not larger.
-  void rise(int i);
+  // Puts `slot`, which has just taken the latest record, at place `from`
+  // or above it: past every place whose value is not larger (the latest
+  // record wins every tie). Places are moved as slot numbers, so that a run
+  // of equal values, which every record of that value climbs, costs a few
+  // bytes moved rather than whole candidates.
+  void rise(int from, uint8_t slot, CounterValue value);
 
   int capacity_;
   int count_ = 0;
-  std::vector<LeaderCandidate> places_;  // best first
+  std::vector<LeaderCandidate> slots_;  // slots 0 to count_ - 1 are held
+  std::vector<uint64_t> keys_;          // of each slot's name: its first bytes and length
+  std::vector<uint8_t> order_;          // the slot of each place, best first
+  std::vector<CounterValue> values_;    // the value of each place
 };
 
 #endif  // VOSTREL_RANKING_LEADER_SCAN_H_
