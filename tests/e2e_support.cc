@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "board/files.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;

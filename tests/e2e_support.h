@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/board.h"
+#include "board/records.h"
 
 namespace e2e {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "board/board.h"
+#include "board/records.h"
 #include "e2e_support.h"
 
 namespace {

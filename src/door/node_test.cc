@@ -181,56 +181,45 @@ TEST(NodeLockTest, LockedReadFailsWhileAnotherProcessHoldsTheRecord) {
   ::close(holder);
 }
 
-// A node that holds the record for a few milliseconds (a busy machine put it
-// aside mid-change) is waited for: the attempts span far more than that.
-TEST(NodeLockTest, LockedReadWaitsOutAShortHold) {
-  TempBoard board;
-  board.set_nodes(four_nodes());
-  int holder = ::open(board.node_path().c_str(), O_RDWR);
-  ASSERT_TRUE(host::lock_record(holder, 15, 15));
-  std::string path = board.node_path();
-  pid_t child = node_test::spawn([&path] {
-    host::StringSink out;
-    console.sink = &out;
-    session.node_file = ::open(path.c_str(), O_RDWR);
-    NodeRecord r;
-    if (!read_node(2, r, true)) return 1;
-    if (r.user_number != 101 || !out.text.empty()) return 2;
-    write_node(2, r);
-    return 0;
-  });
-  ::usleep(20 * 1000);
-  host::unlock_record(holder, 15, 15);
-  EXPECT_EQ(node_test::wait_exit(child), 0);
-  ::close(holder);
-}
-
-// A node's BBS that keeps its record for a whole second is waited for, and
-// the read follows soon after it lets go.
-TEST(NodeLockTest, LockedReadWaitsForAHolderOfOneSecond) {
-  TempBoard board;
-  board.set_nodes(four_nodes());
-  int holder = ::open(board.node_path().c_str(), O_RDWR);
-  ASSERT_TRUE(host::lock_record(holder, 15, 15));
-  std::string path = board.node_path();
-  pid_t child = node_test::spawn([&path] {
-    host::StringSink out;
-    console.sink = &out;
-    session.node_file = ::open(path.c_str(), O_RDWR);
-    auto start = std::chrono::steady_clock::now();
-    NodeRecord r;
-    if (!read_node(2, r, true)) return 1;
-    auto waited = std::chrono::steady_clock::now() - start;
-    if (r.user_number != 101 || !out.text.empty()) return 2;
-    if (waited < std::chrono::milliseconds(950) || waited > std::chrono::milliseconds(1500))
-      return 3;
-    write_node(2, r);
-    return 0;
-  });
-  ::usleep(1000 * 1000);
-  host::unlock_record(holder, 15, 15);
-  EXPECT_EQ(node_test::wait_exit(child), 0);
-  ::close(holder);
+// A node that holds the record for a while is waited for, and the read
+// follows soon after it lets go: a few milliseconds (a busy machine put it
+// aside mid-change) or a whole second (a node's BBS that keeps it).
+TEST(NodeLockTest, LockedReadWaitsForAHolderThatLetsGo) {
+  const struct {
+    int hold_ms;
+    int earliest_ms;  // the window in which the child's read ends, from its start
+    int latest_ms;
+  } cases[] = {
+      {20, 0, 520},
+      {1000, 950, 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("held for " + std::to_string(c.hold_ms) + " ms");
+    TempBoard board;
+    board.set_nodes(four_nodes());
+    int holder = ::open(board.node_path().c_str(), O_RDWR);
+    ASSERT_TRUE(host::lock_record(holder, 15, 15));
+    std::string path = board.node_path();
+    pid_t child = node_test::spawn([&path, &c] {
+      host::StringSink out;
+      console.sink = &out;
+      session.node_file = ::open(path.c_str(), O_RDWR);
+      auto start = std::chrono::steady_clock::now();
+      NodeRecord r;
+      if (!read_node(2, r, true)) return 1;
+      auto waited = std::chrono::steady_clock::now() - start;
+      if (r.user_number != 101 || !out.text.empty()) return 2;
+      if (waited < std::chrono::milliseconds(c.earliest_ms) ||
+          waited > std::chrono::milliseconds(c.latest_ms))
+        return 3;
+      write_node(2, r);
+      return 0;
+    });
+    ::usleep(static_cast<useconds_t>(c.hold_ms) * 1000);
+    host::unlock_record(holder, 15, 15);
+    EXPECT_EQ(node_test::wait_exit(child), 0);
+    ::close(holder);
+  }
 }
 
 // While the lock is waited for, a request to terminate, or a hang-up of a

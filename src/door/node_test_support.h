@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/records.h"
 #include "door/console.h"
 #include "door/session.h"
 #include "host/sink.h"

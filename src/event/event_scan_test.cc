@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/random_users.h"
 #include "door/door.h"
 #include "host/files.h"
 #include "host/sink.h"

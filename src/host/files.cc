@@ -98,8 +98,10 @@ int create_temp_for(const std::string& target, std::string& temp_path) {
   struct stat existing {};
   mode_t mode = 0666 & ~current_umask();
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
-      (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    // Where neither may be given, the replacement is this process's own.
+    bool given = ::fchown(fd, existing.st_uid, existing.st_gid) == 0 ||
+                 ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
+    (void)given;
     mode = existing.st_mode & 07777;
   }
   ::fchmod(fd, mode);

@@ -80,19 +80,10 @@ constexpr uint64_t USER_TAB_SCAN_FIELDS =
 // Splits the 999 bytes before the record's LF place on every TAB, up to the
 // first NUL, and sets the fields of `wanted`; fields that the data does not
 // reach are empty. Fields not wanted are left unset (a scan needs five).
+// The split is done by the quickest kernel that the processor runs
+// (user_tab_split.h).
 void split_user_tab_record(const char* record, UserTabFields& fields,
                            uint64_t wanted = USER_TAB_EVERY_FIELD);
-
-// How the split looks at a record, 64 bytes at a time: with AVX2 compares
-// and each TAB it needs found by PDEP (where the processor has no BMI2, as
-// kWide), with AVX2 compares (where it has none, as kVectors), with SSE2
-// compares (where the host has none, as kWords), as eight words; or one byte
-// at a time. split_user_tab_record takes the first where PDEP is quick, else
-// the second; a record holding a NUL is split one byte at a time by each.
-// The tests run them all.
-enum class UserTabScan { kWideDeposit, kWide, kVectors, kWords, kBytes };
-void split_user_tab_record_with(UserTabScan scan, const char* record, UserTabFields& fields,
-                                uint64_t wanted);
 
 // False for a damaged record, or one caught while the board rewrote it.
 bool user_tab_record_sound(const char* record, const UserTabFields& fields, uint32_t user_number);

@@ -1,6 +1,6 @@
 // mkboard: writes a board's binary files from a readable description (the
-// format is documented at the top of board.h), or a large random user file
-// for benchmarks.
+// format is documented at the top of description.h), or a large random user
+// file for benchmarks.
 //
 //   mkboard DESCRIPTION OUTDIR
 //   mkboard --random-users N --seed S [--user-tab] [--levels L,L,...] OUT/USER.DAT
@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/description.h"
+#include "board/files.h"
+#include "board/random_users.h"
 
 namespace {
 

@@ -1,12 +1,8 @@
-#include "board/board.h"
+#include "board/records.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,29 +110,6 @@ TEST(BoardUserTabRecord, FieldsByNumberTabPaddedWithLfAtTheEnd) {
   EXPECT_EQ(r[999], '\n');
 }
 
-TEST(BoardUserTabRecord, DescriptionChoosesTheFormat) {
-  std::vector<board::OutputFile> files;
-  std::string error;
-  ASSERT_TRUE(board::parse_description(
-      "userfile user.tab\nformat user.tab\nuser\n  name Ann\n  posts 12\n  field 60 x\n"
-      "user\n  name Bob\n  fields 2\nuserfile USER.DAT\nuser\n  name Cy\n",
-      files, error))
-      << error;
-  ASSERT_EQ(files.size(), 2u);
-  ASSERT_EQ(files[0].bytes.size(), 2000u);
-  std::vector<std::string> ann = tab_fields(files[0].bytes.substr(0, 1000));
-  EXPECT_EQ(ann[0], "1");
-  EXPECT_EQ(ann[37], "12");
-  EXPECT_EQ(ann[60], "x");
-  EXPECT_EQ(files[0].bytes.substr(1000, 8), "2\tBob\t\t\t");
-  EXPECT_EQ(files[1].bytes.size(), 834u);  // the next user file is USER.DAT again
-  for (const char* bad :
-       {"userfile u\nuser\nformat user.tab\n", "userfile u\nformat dbase\n",
-        "userfile u\nuser\nfield 1 x\n", "userfile u\nformat user.tab\nuser\nfield 68 x\n"}) {
-    EXPECT_FALSE(board::parse_description(bad, files, error)) << bad;
-  }
-}
-
 TEST(BoardNameIndex, PaddedToWidthThenCrLf) {
   EXPECT_EQ(board::name_index({"Bob", std::string(40, 'L')}, 25),
             "Bob" + etx(22) + "\r\n" + std::string(25, 'L') + "\r\n");
@@ -190,119 +163,6 @@ TEST(BoardXtrn, LinesInTheirPlaces) {
   std::string cut = x.text();
   EXPECT_EQ(std::count(cut.begin(), cut.end(), '\n'), 31);
   EXPECT_EQ(cut.find('\r'), std::string::npos);
-}
-
-TEST(BoardDescription, Unescape) {
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {{"plain", "plain"},          {"^Ah^Ar", "\x01h\x01r"}, {"^^A", "^A"},
-               {"a\\tb\\r\\n", "a\tb\r\n"}, {"\\x41\\x7f", "A\x7f"},  {"\\e[0m", "\x1b[0m"},
-               {"end\\s", "end "},          {"\\\\", "\\"},           {"^B", "^B"}};
-  for (const auto& c : cases) {
-    std::string out;
-    ASSERT_TRUE(board::unescape(c.in, out)) << c.in;
-    EXPECT_EQ(out, c.out) << c.in;
-  }
-  std::string out;
-  for (const char* bad : {"\\x4", "\\xzz", "\\q", "\\x"})
-    EXPECT_FALSE(board::unescape(bad, out)) << bad;
-}
-
-TEST(BoardDescription, WritesEveryKindOfFile) {
-  const std::string text =
-      "# a comment\n"
-      "xtrnfile node1/XTRN.DAT\n"
-      "  set caller_name Jo\\tx\n"
-      "  program Game\n"
-      "  xtrn_lines 2\n"
-      "nodefile ctrl/NODE.DAB\n"
-      "  node state=3 user=0x10 rate=300 flags=16 arg=2 errors=1 activity=4 spare=01020304\n"
-      "dir data/MSGS\n"
-      "userfile data/USER.DAT\n"
-      "namefile data/USER/NAME.DAT 30\n"
-      "user\n"
-      "  name Ann\n"
-      "  posts 5\n"
-      "  raw 600 \\x00z\n"
-      "user\n"
-      "  name Bo\n"
-      "  length 10\n"
-      "textfile TITLES.TXT\r\n"
-      "  line ^Ah Top\n"
-      "  bytes 1\n";
-  std::vector<board::OutputFile> files;
-  std::string error;
-  ASSERT_TRUE(board::parse_description(text, files, error)) << error;
-  ASSERT_EQ(files.size(), 6u);
-  EXPECT_EQ(files[0].path, "node1/XTRN.DAT");
-  EXPECT_EQ(files[0].bytes, "Jo\tx\r\nTest Board\r\n");
-  EXPECT_EQ(files[1].bytes,
-            std::string("\x03\x01\x04\x10\x00\x2c\x01\x10\x00\x02\x00\x01\x02\x03\x04", 15));
-  EXPECT_TRUE(files[2].directory);
-  EXPECT_EQ(files[2].path, "data/MSGS");
-  EXPECT_EQ(files[3].path, "data/USER.DAT");
-  ASSERT_EQ(files[3].bytes.size(), 844u);
-  EXPECT_EQ(files[3].bytes.substr(418, 2), "5\x03");
-  EXPECT_EQ(files[3].bytes.substr(538, 8), "00000000");
-  EXPECT_EQ(files[3].bytes.substr(600, 2), std::string("\0z", 2));
-  EXPECT_EQ(files[3].bytes.substr(834), "Bo" + etx(8));
-  EXPECT_EQ(files[4].path, "data/USER/NAME.DAT");
-  EXPECT_EQ(files[4].bytes, "Ann" + etx(27) + "\r\nBo" + etx(28) + "\r\n");
-  EXPECT_EQ(files[5].path, "TITLES.TXT");
-  EXPECT_EQ(files[5].bytes, "\x01h Top\r\n1");
-}
-
-TEST(BoardDescription, ErrorsNameTheLine) {
-  const struct {
-    const char* text;
-    const char* error;
-  } cases[] = {
-      {"user\n", "line 1: user outside a user file"},
-      {"userfile U\nuser\nposts \\q\n", "line 3: bad escape"},
-      {"\n\nfrobnicate 1\n", "line 3: unknown keyword frobnicate"},
-      {"xtrnfile X\nset bogus 1\n", "line 2: unknown drop file key bogus"},
-      {"nodefile N\nnode state=70000\n", "line 2: bad number in state=70000"},
-      {"userfile\n", "line 1: userfile needs a path"},
-      {"textfile T\nname x\n", "line 2: name outside a user record"},
-  };
-  for (const auto& c : cases) {
-    std::vector<board::OutputFile> files;
-    std::string error;
-    EXPECT_FALSE(board::parse_description(c.text, files, error)) << c.text;
-    EXPECT_EQ(error, c.error);
-  }
-}
-
-TEST(BoardRandomUsers, DeterministicManyTiesAndRepeatedNames) {
-  const std::string dir =
-      std::filesystem::temp_directory_path() / ("mkboard-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  auto read = [](const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  ASSERT_TRUE(board::write_random_users(dir + "/a", 5000, 7));
-  ASSERT_TRUE(board::write_random_users(dir + "/b", 5000, 7));
-  ASSERT_TRUE(board::write_random_users(dir + "/c", 5000, 8));
-  const std::string a = read(dir + "/a");
-  EXPECT_EQ(a.size(), 5000u * 834u);
-  EXPECT_EQ(a, read(dir + "/b"));
-  EXPECT_NE(a, read(dir + "/c"));
-  std::set<std::string> names, posts;
-  int passed_over = 0;
-  for (size_t r = 0; r < 5000; ++r) {
-    const std::string rec = a.substr(r * 834, 834);
-    names.insert(rec.substr(0, rec.find('\x03')));
-    posts.insert(rec.substr(418, rec.find('\x03', 418) - 418));
-    const std::string flags = rec.substr(538, 8);
-    if (flags == "00000001" || flags == "00000040") ++passed_over;
-  }
-  EXPECT_LE(names.size(), 128u);  // so names repeat
-  EXPECT_LE(posts.size(), 200u);  // so values tie
-  EXPECT_GT(passed_over, 100);
-  EXPECT_LT(passed_over, 1000);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Writing a board's binary files from a readable description: the user file
-// USER.DAT, the name index USER/NAME.DAT, the node file NODE.DAB, the drop
-// file XTRN.DAT and plain text files (TITLES.TXT, SEQUENCE.NUM).
+// A board described in readable text: the user file USER.DAT or user.tab,
+// the name index USER/NAME.DAT, the node file NODE.DAB, the drop file
+// XTRN.DAT and plain text files (TITLES.TXT, SEQUENCE.NUM).
 //
 // Description format (read by parse_description and by `mkboard DESC OUTDIR`)
 // ---------------------------------------------------------------------------
@@ -57,94 +57,13 @@
 //   bytes TEXT           TEXT exactly, nothing added
 //
 // Files are written when the description has been read whole.
-#ifndef VOSTREL_TOOLS_BOARD_BOARD_H_
-#define VOSTREL_TOOLS_BOARD_BOARD_H_
+#ifndef VOSTREL_TOOLS_BOARD_DESCRIPTION_H_
+#define VOSTREL_TOOLS_BOARD_DESCRIPTION_H_
 
-#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace board {
-
-constexpr size_t USER_RECORD_LENGTH = 834;
-constexpr size_t USER_TAB_RECORD_LENGTH = 1000;
-constexpr size_t USER_TAB_FIELD_COUNT = 68;  // as the 3.21 release writes
-constexpr size_t NODE_RECORD_LENGTH = 15;
-constexpr char ETX = '\x03';
-
-// One field of the user record: its offset and the width this tool fills.
-struct UserField {
-  const char* key;
-  size_t offset;
-  size_t width;
-};
-// name, logons, minutes, posts, uploads, downloads, credits, level, flags.
-const std::vector<UserField>& user_fields();
-
-struct User {
-  // Field key -> text; keys of user_fields(). Missing fields stay ETX.
-  std::vector<std::pair<std::string, std::string>> fields;
-  // Bytes written as they are at an offset, after the fields.
-  std::vector<std::pair<size_t, std::string>> raw;
-  size_t length = 0;  // 0: the whole record of the file's format
-  // user.tab only: fields set by number, and how many fields are written.
-  std::vector<std::pair<size_t, std::string>> numbered;
-  size_t field_count = USER_TAB_FIELD_COUNT;
-
-  User& set(const std::string& key, const std::string& value);
-  std::string get(const std::string& key) const;
-};
-
-// A user with the common fields set; the flags are 00000000.
-User make_user(const std::string& name, const std::string& level, const std::string& posts = "0");
-
-// The bytes of one record; false for an unknown field key.
-bool user_record(const User& user, std::string& out);
-std::string user_file(const std::vector<User>& users);
-
-// The user.tab record of user `number` (from 1); false for an unknown key.
-bool user_tab_record(const User& user, uint64_t number, std::string& out);
-std::string user_tab_file(const std::vector<User>& users);
-// The user.tab field number of a field key, or -1.
-int user_tab_field(const std::string& key);
-
-enum class UserFormat { kUserDat, kUserTab };
-
-// Names padded with ETX to `width`, each followed by CR LF.
-std::string name_index(const std::vector<std::string>& names, size_t width);
-
-struct Node {
-  uint8_t state = 0;
-  uint8_t error_count = 0;
-  uint8_t activity = 0;
-  uint16_t user_number = 0;
-  uint16_t connect_rate = 0;
-  uint16_t node_flags = 0;
-  uint16_t activity_arg = 0;
-  uint8_t spare[4] = {0, 0, 0, 0};
-};
-std::string node_record(const Node& node);
-std::string node_file(const std::vector<Node>& nodes);
-
-// The drop file's lines by name, in file order. Program names go between
-// `program_count` and `text26_1`; `program_count` defaults to their number.
-class Xtrn {
- public:
-  Xtrn();
-  // False for an unknown key.
-  bool set(const std::string& key, const std::string& value);
-  std::string get(const std::string& key) const;
-  std::vector<std::string> programs;
-  size_t line_limit = 0;  // 0: every line
-  std::string line_end = "\r\n";
-  std::string text() const;
-
- private:
-  std::vector<std::pair<std::string, std::string>> values_;
-};
-// The keys of the drop file's lines in order, and their defaults.
-const std::vector<std::pair<const char*, const char*>>& xtrn_keys();
 
 // A file to write, relative to the output directory.
 struct OutputFile {
@@ -160,19 +79,6 @@ bool parse_description(const std::string& text, std::vector<OutputFile>& files, 
 // Decodes the escapes of a TEXT value; false for a malformed \x.
 bool unescape(const std::string& text, std::string& out);
 
-// Writes bytes to a file, creating missing parent directories.
-bool write_file(const std::string& path, const std::string& bytes);
-bool make_directories(const std::string& path);
-
-// A large user file for benchmarks: names from a small pool (many repeats),
-// counters from small ranges (many ties), some deleted, inactive and
-// high-level users; written in large blocks. The same seed gives the same file.
-// The same seed gives the same users in either format. Levels are drawn from
-// 0 to 99, or from `levels` when it holds any.
-bool write_random_users(const std::string& path, uint64_t count, uint64_t seed,
-                        UserFormat format = UserFormat::kUserDat,
-                        const std::vector<unsigned>& levels = {});
-
 }  // namespace board
 
-#endif  // VOSTREL_TOOLS_BOARD_BOARD_H_
+#endif  // VOSTREL_TOOLS_BOARD_DESCRIPTION_H_
