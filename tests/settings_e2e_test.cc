@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/random_users.h"
+#include "board/records.h"
 #include "e2e_support.h"
 
 namespace {

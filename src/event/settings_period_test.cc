@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
+#include "board/records.h"
 #include "event/event_run.h"
 #include "event/period.h"
 #include "event/snapshot_file.h"
