@@ -273,4 +273,28 @@ TEST(SettingsE2eErrors, UsageAndSettingsErrorsEndWithTwoBeforeAnythingIsWritten)
   EXPECT_FALSE(e2e::file_exists(board.path("work/vostrel-week.snp")));
 }
 
+// The package's example settings file, where the sysop puts it on a board
+// (xtrn/vostrel/ beside data/ and text/): valid, and its three lists made.
+TEST(SettingsE2eExample, TheExampleSettingsFileMakesItsLists) {
+  e2e::TempBoard board(plain_board());
+  board.write("xtrn/vostrel/vostrel-event.ini",
+              e2e::read_file(std::string(EXAMPLES_DIR) + "/vostrel-event.ini"));
+  board.write("xtrn/vostrel/TITLES.TXT", kTitles);
+  board.write("data/user/user.tab", board::user_tab_file(small_board()));
+  e2e::make_dir(board.path("text/menu"));
+  e2e::RunResult check =
+      run_event(board, {"--settings", "../xtrn/vostrel/vostrel-event.ini", "--check"});
+  EXPECT_EQ(check.exit_code, 0) << check.err;
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 4) << check.out;
+  e2e::RunResult r = run_event(board, {"--settings", "../xtrn/vostrel/vostrel-event.ini"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (const char* base : {"topposters", "monthposters", "lastmonthposters"}) {
+    for (const char* ext : {".ASC", ".ANS", ".JSON"}) {
+      EXPECT_TRUE(e2e::file_exists(board.path(std::string("text/menu/") + base + ext)))
+          << base << ext;
+    }
+  }
+  EXPECT_TRUE(e2e::file_exists(board.path("xtrn/vostrel/vostrel-month.snp")));
+}
+
 }  // namespace
