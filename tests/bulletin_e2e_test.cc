@@ -474,8 +474,11 @@ TEST_F(BulletinE2e, MissingUserFileEndsTheRun) {
   EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ANS")));
 }
 
+// The console shows the run as it always does; the exit code tells that the
+// rendition was not made.
 TEST_F(BulletinE2e, MissingConverterStillReportsTheConversion) {
-  // A copy of the program with no converter beside it, and none on PATH.
+  // A copy of the program with no converter beside it, and a PATH that names
+  // no directory at all (an installed msg2ans must not be found).
   std::string alone = e2e::make_temp_dir();
   e2e::write_file(alone + "/vostrel", e2e::read_file(VOSTREL_PATH));
   ::chmod((alone + "/vostrel").c_str(), 0755);
@@ -483,9 +486,10 @@ TEST_F(BulletinE2e, MissingConverterStillReportsTheConversion) {
   e2e::RunOptions o = e2e::vostrel_options(board, {"/p", "USER.DAT", "bull", "89"});
   o.program = alone + "/vostrel";
   o.msg2ans_on_path = false;
+  o.path_tail = "";
   e2e::RunResult r = e2e::run_program(o);
   e2e::remove_tree(alone);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
   EXPECT_EQ(
       board.read("work/bull.ASC"),
@@ -498,6 +502,7 @@ TEST_F(BulletinE2e, ConverterIsFoundBesideTheProgramNeverInTheCurrentDirectory) 
   // Decoys in the current directory, which PATH names as "", ".", "./", "./."
   // and "../work", and in a directory below it that a relative entry names:
   // every PATH entry that is not absolute depends on where the program runs.
+  // No absolute entry, so that an installed msg2ans is not found either.
   for (const char* decoy : {"work/msg2ans", "work/sub/msg2ans"}) {
     e2e::write_file(board.path(decoy), "#!/bin/sh\necho decoy > decoy.ANS\n");
     ::chmod(board.path(decoy).c_str(), 0755);
@@ -508,9 +513,9 @@ TEST_F(BulletinE2e, ConverterIsFoundBesideTheProgramNeverInTheCurrentDirectory) 
   e2e::RunOptions o = e2e::vostrel_options(board, {"/p", "USER.DAT", "bull", "89"});
   o.program = alone + "/vostrel";
   o.msg2ans_on_path = false;
-  o.path_tail = ":.:./:./.:../work:sub:/usr/bin:/bin";
+  o.path_tail = ":.:./:./.:../work:sub";
   e2e::RunResult none = e2e::run_program(o);
-  EXPECT_EQ(none.exit_code, 0);
+  EXPECT_EQ(none.exit_code, 1);  // no rendition made
   EXPECT_EQ(none.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
   EXPECT_FALSE(e2e::file_exists(board.path("work/decoy.ANS")));
   EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ANS")));
@@ -538,10 +543,79 @@ TEST_F(BulletinE2e, FailingConverterStillReportsTheConversion) {
   e2e::RunResult r = e2e::run_program(o);
   std::string args = e2e::read_file(bin + "/args");
   e2e::remove_tree(bin);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
   EXPECT_EQ(args, "bull.ASC bull.ANS\n");
   EXPECT_FALSE(e2e::file_exists(board.path("work/bull.ANS")));
+}
+
+// What msg2ans makes of `asc` with `option`, for comparing with a rendition
+// that the run made: the converter's own bytes are its own tests' affair.
+std::string converted(const std::string& option, const std::string& asc) {
+  std::string dir = e2e::make_temp_dir();
+  e2e::RunOptions o;
+  o.program = MSG2ANS_PATH;
+  o.args = {option, asc, dir + "/out"};
+  EXPECT_EQ(e2e::run_program(o).exit_code, 0);
+  std::string text = e2e::read_file(dir + "/out");
+  e2e::remove_tree(dir);
+  return text;
+}
+
+// A monochrome rendition and a web page that lie beside the bulletin are
+// made again from each new bulletin, under their own names; none is made
+// where the sysop has made none. The console shows the same text either way.
+TEST_F(BulletinE2e, KeptRenditionsAreMadeAgainFromTheNewBulletin) {
+  const std::vector<std::string> args = {"/p", "USER.DAT", "bull", "89"};
+  e2e::RunResult r = e2e::run_vostrel(board, args);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(listing(board.work_dir), "TITLES.TXT\nUSER.DAT\nbull.ANS\nbull.ASC\n");
+
+  // Asked for once, by making the files; their names' case is kept. A
+  // directory of the name is no rendition and is left alone.
+  e2e::write_file(board.path("work/Bull.mon"), "the posters of last month");
+  e2e::write_file(board.path("work/BULL.htm"), "<p>last month</p>");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    r = e2e::run_vostrel(board, args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
+    const std::string asc = board.path("work/bull.ASC");
+    EXPECT_EQ(board.read("work/bull.ASC"), posters_bulletin());
+    EXPECT_EQ(board.read("work/Bull.mon"), converted("--mono", asc));
+    EXPECT_EQ(board.read("work/BULL.htm"), converted("--html", asc));
+    EXPECT_EQ(listing(board.work_dir),
+              "BULL.htm\nBull.mon\nTITLES.TXT\nUSER.DAT\nbull.ANS\nbull.ASC\n");
+  }
+  EXPECT_NE(board.read("work/Bull.mon"), board.read("work/bull.ANS"));  // no colours in it
+
+  e2e::make_dir(board.path("text/top.MON"));
+  r = e2e::run_vostrel(board, {"/p", "USER.DAT", "../text/top", "89"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(listing(board.path("text")), "top.ANS\ntop.ASC\ntop.MON\n");
+  EXPECT_EQ(listing(board.path("text/top.MON")), "");
+}
+
+// A kept rendition that the converter does not make fails the run, whose
+// console text stays the same; the others are still made.
+TEST_F(BulletinE2e, KeptRenditionThatIsNotMadeEndsWithOne) {
+  std::string bin = e2e::make_temp_dir();
+  e2e::write_file(bin + "/msg2ans", std::string("#!/bin/sh\n[ \"$1\" = --mono ] && exit 4\nexec ") +
+                                        MSG2ANS_PATH + " \"$@\"\n");
+  ::chmod((bin + "/msg2ans").c_str(), 0755);
+  e2e::write_file(board.path("work/bull.MON"), "old mono");
+  e2e::write_file(board.path("work/bull.HTM"), "old page");
+  e2e::RunOptions o = e2e::vostrel_options(board, {"/p", "USER.DAT", "bull", "89"});
+  o.msg2ans_on_path = false;
+  o.path_tail = bin;
+  e2e::RunResult r = e2e::run_program(o);
+  e2e::remove_tree(bin);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") + closing("bull"));
+  EXPECT_EQ(board.read("work/bull.ANS"), posters_rendition());
+  EXPECT_EQ(board.read("work/bull.MON"), "old mono");
+  EXPECT_EQ(board.read("work/bull.HTM"), converted("--html", board.path("work/bull.ASC")));
 }
 
 TEST_F(BulletinE2e, OutputNameCannotChangeWhatRuns) {
@@ -569,7 +643,7 @@ TEST_F(BulletinE2e, OutputNameThatLooksLikeAnOptionIsStillConverted) {
 
 TEST_F(BulletinE2e, MissingBulletinDirectoryIsReported) {
   e2e::RunResult r = e2e::run_vostrel(board, {"/p", "USER.DAT", "nodir/bull", "89"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") +
                        "\nWriting Bulletin to: nodir/bull.ASC\nError opening nodir/bull.ASC\n"
                        "\rShould be ok now.Error Converting nodir/bull.ASC to stream\r\n"
@@ -587,7 +661,7 @@ TEST_F(BulletinE2e, FullDiskKeepsThePreviousBulletin) {
   o.program = "/bin/sh";
   o.args = args;
   e2e::RunResult r = e2e::run_program(o);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, opening("89") + members_progress() + passes("Best Poster") +
                        "\nWriting Bulletin to: bull.ASC\nError writing bull.ASC\n"
                        "\n\r\r\nVOSTREL /? for command line help");

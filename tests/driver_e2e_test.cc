@@ -173,6 +173,44 @@ TEST(DriverE2e, WithoutNodeDirectoryWaitsForOneKeyOnATerminal) {
   EXPECT_EQ(pty.settings_after().c_iflag, pty.settings_before().c_iflag);
 }
 
+// --help and --version alone answer at once, in plain text, with exit code
+// 0: no SBBSNODE, no drop file, no key (standard input is a terminal that
+// no one types on). Any other command line is read as before.
+TEST(DriverE2e, HelpAndVersionAloneAnswerAtOnce) {
+  const struct {
+    std::string arg;
+    std::string out;
+  } cases[] = {
+      {"--help", USAGE_PLAIN.substr(1)},  // without the empty line that opens it
+      {"--version", "vostrel " VOSTREL_VERSION " (bulletin format V 2.00)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    e2e::PtyRun::Options o;
+    o.run.args = {c.arg};
+    e2e::PtyRun pty(o);
+    ASSERT_TRUE(pty.started());
+    EXPECT_EQ(pty.wait_exit(2000), 0);
+    EXPECT_EQ(pty.output(), c.out);
+  }
+  // Not alone: the usage text of a run without SBBSNODE, a key, exit code 1.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help", "--version"}, std::vector<std::string>{"/p", "--help"},
+        std::vector<std::string>{"--HELP"}, std::vector<std::string>{"-help"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    e2e::RunOptions o;
+    o.args = args;
+    RunResult r = e2e::run_program(o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, USAGE_PLAIN);
+  }
+  // With a session, --help among other arguments is a positional argument.
+  TempBoard board(plain_board());
+  RunResult r = e2e::run_vostrel(board, {"--version", "bull", "50"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, BANNER_PLAIN + "\nPassed Level = 50\nError opening --version\n");
+}
+
 // The node directory shows in the message for a missing XTRN.DAT: one
 // separator, whichever way SBBSNODE ends.
 TEST(DriverE2e, NodeDirectoryEndsInExactlyOneSeparator) {
@@ -205,30 +243,30 @@ TEST(DriverE2e, NodeDirectoryEndsInExactlyOneSeparator) {
   }
 }
 
+// Each session file the door layer opens at start, missing: its message
+// (XTRN.DAT's straight to standard output, the others after the session has
+// set attribute 7) and exit code 1, before the banner.
 TEST(DriverE2e, MissingSessionFiles) {
-  {
+  const struct {
+    const char* file;
+    bool e2e::BoardOptions::*written;
+    // The whole output: these around the node directory's path.
+    std::string before_node_dir, after_node_dir;
+  } cases[] = {
+      {"XTRN.DAT", &e2e::BoardOptions::write_xtrn, "Can't open ", "XTRN.DAT\n"},
+      {"NODE.DAB", &e2e::BoardOptions::write_node_file, "\x1b[0m\r\n\aError opening ",
+       "../ctrl/NODE.DAB\r\n"},
+      {"USER/NAME.DAT", &e2e::BoardOptions::write_name_index, "\x1b[0m\r\n\aError opening ",
+       "../data/USER/NAME.DAT\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
     e2e::BoardOptions o;
-    o.write_xtrn = false;
+    o.*c.written = false;
     TempBoard board(o);
     RunResult r = e2e::run_vostrel(board, {"/p"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "Can't open " + board.node_dir + "XTRN.DAT\n");
-  }
-  {
-    e2e::BoardOptions o;
-    o.write_node_file = false;
-    TempBoard board(o);
-    RunResult r = e2e::run_vostrel(board, {"/p"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "\x1b[0m\r\n\aError opening " + board.node_dir + "../ctrl/NODE.DAB\r\n");
-  }
-  {
-    e2e::BoardOptions o;
-    o.write_name_index = false;
-    TempBoard board(o);
-    RunResult r = e2e::run_vostrel(board, {"/p"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "\x1b[0m\r\n\aError opening " + board.node_dir + "../data/USER/NAME.DAT\r\n");
+    EXPECT_EQ(r.out, c.before_node_dir + board.node_dir + c.after_node_dir);
   }
 }
 

@@ -82,8 +82,12 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // the whole environment but PATH
   std::string cwd;                                       // "" keeps the test's
   std::optional<std::string> stdin_bytes;                // nullopt: /dev/null
-  bool msg2ans_on_path = true;  // PATH starts with the directory of MSG2ANS_PATH
-  std::string path_tail = "/usr/bin:/bin";
+  // PATH is the directory of MSG2ANS_PATH (unless msg2ans_on_path is false)
+  // followed by path_tail, and nothing of the test's own: the programs start
+  // no other program, so a run never meets an installed msg2ans. A test whose
+  // stand-in converter is a shell script names the directories it needs.
+  bool msg2ans_on_path = true;
+  std::string path_tail;
   int timeout_ms = 20000;
   std::optional<RunAs> run_as;  // the child becomes this user before the exec (root only)
 };

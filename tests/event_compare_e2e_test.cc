@@ -33,8 +33,9 @@ e2e::BoardOptions plain_board() {
 
 // Every category by vostrel into work/v/, then all six by one event run
 // into work/e/; each pair of files must be the same bytes.
+// `err` is the event's whole standard error.
 void compare_on(const e2e::TempBoard& board, const std::string& user_file, const std::string& level,
-                const std::string& what) {
+                const std::string& what, const std::string& err = "") {
   e2e::make_dir(board.path("work/v"));
   e2e::make_dir(board.path("work/e"));
   std::vector<std::string> event_args = {user_file, level};
@@ -50,7 +51,7 @@ void compare_on(const e2e::TempBoard& board, const std::string& user_file, const
   o.cwd = board.work_dir;
   e2e::RunResult event = e2e::run_program(o);
   ASSERT_EQ(event.exit_code, 0) << what << ": " << event.err;
-  EXPECT_EQ(event.err, "") << what;
+  EXPECT_EQ(event.err, err) << what;
   for (const Letter& l : kLetters) {
     for (const char* ext : {".ASC", ".ANS"}) {
       const std::string single = board.read("work/v/" + std::string(l.base) + ext);
@@ -128,7 +129,9 @@ TEST(EventCompareE2e, OddUsersGiveTheSingleRunsBulletins) {
     board.write("work/TITLES.TXT", kTitles);
     board.write("work/USER.DAT", board::user_file(table));
     board.write("work/user.tab", board::user_tab_file(table));
-    compare_on(board, "USER.DAT", level, std::string("USER.DAT at level ") + level);
+    compare_on(board, "USER.DAT", level, std::string("USER.DAT at level ") + level,
+               "vostrel-event: warning: USER.DAT is read as a USER.DAT, but user.tab lies beside "
+               "it; a board of version 3.20 or later keeps its users there\n");
     compare_on(board, "user.tab", level, std::string("user.tab at level ") + level);
   }
 }

@@ -339,17 +339,15 @@ TEST_F(EventE2e, AUserFileHeldForAMomentIsWaitedFor) {
 // Without a converter the .ASC is written but the .ANS is not: exit 1 and
 // one line naming the .ANS.
 TEST_F(EventE2e, AMissingConverterIsReportedForEachRendition) {
-  for (const char* dir : {"/usr/bin", "/bin"}) {
-    if (e2e::file_exists(std::string(dir) + "/msg2ans"))
-      GTEST_SKIP() << "an installed msg2ans in " << dir;
-  }
-  // The program alone in a directory, with no msg2ans beside it.
+  // The program alone in a directory, with no msg2ans beside it, and a PATH
+  // that names no directory (an installed msg2ans must not be found).
   const std::string alone = board.path("alone/vostrel-event");
   e2e::write_file(alone, e2e::read_file(VOSTREL_EVENT_PATH));
   ASSERT_EQ(::chmod(alone.c_str(), 0755), 0);
   e2e::RunOptions o = options({"USER.DAT", "89", "p=../text/top_p"});
   o.program = alone;
   o.msg2ans_on_path = false;
+  o.path_tail = "";
   e2e::RunResult r = e2e::run_program(o);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
@@ -366,6 +364,42 @@ TEST_F(EventE2e, AUserTabGivesTheSameBulletins) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(board.read("text/top_p.ASC"), kPosters);
   EXPECT_EQ(board.read("text/top_c.ASC"), kCallers);
+}
+
+// A USER.DAT named while a user.tab lies beside it (a board of 3.20 or later
+// keeps the old file after its upgrade): one warning line naming both, and
+// the run goes on with the file named. Beside a user.tab read as such, or a
+// USER.DAT alone, nothing is said.
+TEST_F(EventE2e, AStaleUserDatBesideAUserTabIsNamed) {
+  board.write("data/user/USER.DAT", board::user_file(wide_users()));
+  board.write("data/user/User.Tab", board::user_tab_file({board::make_user("Newer", "10", "1")}));
+  const struct {
+    const char* user_file;
+    std::string err;
+  } cases[] = {
+      {"../data/user/USER.DAT",
+       "vostrel-event: warning: ../data/user/USER.DAT is read as a USER.DAT, but "
+       "../data/user/User.Tab lies beside it; a board of version 3.20 or later keeps its users "
+       "there\n"},
+      {"../data/user/user.tab", ""},
+      {"USER.DAT", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user_file);
+    e2e::RunResult r = run({"--quiet", c.user_file, "89", "P=../text/top_p"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  // The named file's users, not the user.tab's.
+  e2e::RunResult r = run({"--quiet", "../data/user/user.dat", "89", "P=../text/top_p"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(board.read("text/top_p.ASC"), kPosters);
+  // A failure still gives its own code, the warning beside it.
+  r = run({"--quiet", "../data/user/USER.DAT", "89", "P=../nowhere/top_p"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), cases[0].err);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
 }
 
 }  // namespace

@@ -169,6 +169,8 @@ TEST(KeyboardE2e, WaitingAtThePauseUsesAlmostNoProcessor) {
   EXPECT_GE(before, 0);
   EXPECT_LT(used, 0.1);  // the whole run, start-up included
   EXPECT_EQ(run.output().size(), run.output().find(kPrompt) + kPrompt.size());
+  run.send(std::string(40, ' '));  // every pause of the usage text, then the end of /?
+  EXPECT_EQ(run.wait_exit(), 1);
 }
 
 TEST(KeyboardE2e, TimeUsedUpEndsTheRunAtThePause) {

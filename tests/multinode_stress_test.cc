@@ -339,7 +339,7 @@ TEST(MultinodeStress, BulletinRunWhileAnotherNodeHoldsAFile) {
             std::string::npos)
             << r.out;
       } else {
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, 1);  // the run goes on to its end, without the bulletin
         EXPECT_NE(r.out.find(denied + "\nError opening BULL.ASC\n\rShould be ok now."
                                       "Error Converting BULL.ASC to stream\r\n"),
                   std::string::npos)

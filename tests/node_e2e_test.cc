@@ -95,7 +95,7 @@ class NodeE2e : public ::testing::Test {
   void finish() {
     run_->send(" ");  // ends the pause; the run goes on to its end
     int code = run_->wait_exit(10000);
-    EXPECT_GE(code, 0) << run_->output();
+    EXPECT_EQ(code, 1) << run_->output();  // the end of /?
   }
   std::string message_file(unsigned node) {
     char name[16];
@@ -239,7 +239,7 @@ TEST(NodeE2eSysop, SysopReachesIdleHiddenAndDoNotDisturbNodes) {
   step("a", "A\nMessage: ");
   step("Hi all\r", "Hi all\r\n\n[Hit a key] ");
   run.send(" ");
-  EXPECT_GE(run.wait_exit(10000), 0);
+  EXPECT_EQ(run.wait_exit(10000), 1);  // the end of /?
 
   auto path = [&board](unsigned n) {
     return board.data_dir + "MSGS/N00" + std::to_string(n) + ".MSG";
@@ -400,7 +400,7 @@ TEST(NodeE2eAnsi, MessageFieldSurvivesANodeListing) {
   EXPECT_EQ(run.output(), "\x1b[1C Bob" + std::string(9, '\b') +
                               "Hello Bob\x1b[s\x1b[K\x1b[u\x1b[0m\r\n\n\x1b[1m" + pause_line);
   run.send(" ");
-  EXPECT_GE(run.wait_exit(10000), 0);
+  EXPECT_EQ(run.wait_exit(10000), 1);  // the end of /?
   EXPECT_EQ(board.read("data/MSGS/N002.MSG"),
             caret("\a^A_^Aw^AhNode  1: ^AgTest Caller^An^Ag sent you a message:\r\n"
                   "^Aw^Ah^A4Hello Bob^An\r\n"));
@@ -419,7 +419,7 @@ TEST(NodeE2eBoard, NoOtherActiveNodeShowsNoPrompt) {
   ASSERT_TRUE(run.wait_for("[Hit a key] ")) << run.output();
   EXPECT_EQ(run.output(), "\n\nNo other active nodes.\r\n\n[Hit a key] ");
   run.send(" ");
-  EXPECT_GE(run.wait_exit(10000), 0);
+  EXPECT_EQ(run.wait_exit(10000), 1);  // the end of /?
 }
 
 }  // namespace

@@ -202,7 +202,8 @@ pid_t start_quietly(const e2e::RunOptions& o) {
   std::vector<std::string> texts{o.program};
   texts.insert(texts.end(), o.args.begin(), o.args.end());
   std::string msg2ans_dir = std::filesystem::path(MSG2ANS_PATH).parent_path().string();
-  std::vector<std::string> env{"PATH=" + msg2ans_dir + ":" + o.path_tail};
+  std::vector<std::string> env{"PATH=" + msg2ans_dir + (o.path_tail.empty() ? "" : ":") +
+                               o.path_tail};
   for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
   std::vector<char*> argv, envp;
   for (std::string& t : texts) argv.push_back(t.data());
@@ -241,8 +242,12 @@ std::vector<std::pair<std::string, uint32_t>> read_notifications(int watch) {
 // file beside must not stay behind. The first request comes when the title
 // file is read (it is only noted: no key wait follows), the second the moment the directory's
 // change notification tells that the file beside was created. The writer is
-// often through before the request arrives, so a hundred runs.
+// often through before the request arrives, so a hundred runs. On a loaded
+// machine the whole run may also be over before this test saw the title file
+// opened; such a run never had its requests and is made again (a bounded
+// number of times), not counted as a failure.
 TEST(SignalE2e, SecondTerminateWhileTheBulletinIsReplacedLeavesNoFileBeside) {
+  int unsignalled = 0;
   for (int runs = 0; runs < 100; ++runs) {
     SCOPED_TRACE("run " + std::to_string(runs));
     auto board = make_board(3000);
@@ -278,6 +283,12 @@ TEST(SignalE2e, SecondTerminateWhileTheBulletinIsReplacedLeavesNoFileBeside) {
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (!titles_read) {
+      ASSERT_LT(++unsignalled, 200) << "the program always ended before its first request";
+      expect_nothing_left_behind(*board);
+      --runs;
+      continue;
+    }
     EXPECT_TRUE(created) << "the file beside the bulletin never showed";
 
     expect_nothing_left_behind(*board);

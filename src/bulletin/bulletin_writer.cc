@@ -112,17 +112,36 @@ std::string converter_file_argument(const std::string& path) {
   return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
-// msg2ans makes outfile.ANS; what it does or prints is its own affair. The
-// command "msg2ans outfile.ASC outfile.ANS" goes to it as an argument vector,
-// with no shell between, so that no character of outfile can change what runs.
-// The old bulletin is let go of while the converter starts: the file system
-// frees its blocks then, which can take as long as writing the new one.
-void convert_bulletin(int old_file) {
+// The renditions that a sysop asks for by making their file beside the
+// bulletin once (its name matched without regard to case): each is made again
+// from every new bulletin, under the name the file has, so that it never
+// shows an older ranking than the .ANS.
+struct KeptRendition {
+  const char* option;
+  const char* extension;
+};
+constexpr KeptRendition KEPT_RENDITIONS[] = {{"--mono", ".MON"}, {"--html", ".HTM"}};
+
+// msg2ans makes outfile.ANS, then the kept renditions; what it prints is its
+// own affair, but a rendition it did not make fails the run. The command
+// "msg2ans outfile.ASC outfile.ANS" goes to it as an argument vector, with no
+// shell between, so that no character of outfile can change what runs. The
+// old bulletin is let go of while the converter starts: the file system frees
+// its blocks then, which can take as long as writing the new one. True when
+// every rendition was made.
+bool convert_bulletin(int old_file) {
   if (console.sink) console.sink->flush();
   long converter = start_converter({}, run.bulletin_path, run.outfile + ".ANS");
   host::close_fd(old_file);
-  host::wait_program(converter);
+  bool made = host::wait_program(converter) == 0;
+  for (const KeptRendition& kept : KEPT_RENDITIONS) {
+    const std::string name = run.outfile + kept.extension;
+    if (!host::is_plain_file(name)) continue;
+    if (run_converter({kept.option}, run.bulletin_path, host::resolve_path(name)) != 0)
+      made = false;
+  }
   out_printf("\nConverting %s.asc to\n           %s.ans", run.outfile.c_str(), run.outfile.c_str());
+  return made;
 }
 
 }  // namespace
@@ -157,10 +176,10 @@ BulletinFileResult replace_bulletin_file(const std::string& path, const std::str
   return written ? BulletinFileResult::kWritten : BulletinFileResult::kNotWritten;
 }
 
-void write_bulletin() {
+bool write_bulletin() {
   run.bulletin_path = run.outfile + ".ASC";
   out_printf("\n\x01rWriting Bulletin to: \x01w%s", run.bulletin_path.c_str());
   int old_file = -1;
-  if (!write_bulletin_file(old_file)) return;
-  convert_bulletin(old_file);
+  if (!write_bulletin_file(old_file)) return false;
+  return convert_bulletin(old_file);
 }

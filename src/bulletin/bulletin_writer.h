@@ -28,7 +28,10 @@ long start_converter(const std::vector<std::string>& options, const std::string&
                      const std::string& out);
 
 // Writes the bulletin from the title values and the leader list, then has
-// msg2ans make outfile followed by ".ANS".
-void write_bulletin();
+// msg2ans make outfile followed by ".ANS", and outfile followed by ".MON" and
+// ".HTM" where such a file already lies beside it. False when the bulletin or
+// one of these renditions was not written (the console shows the same text
+// either way; the run's exit code tells).
+bool write_bulletin();
 
 #endif  // VOSTREL_BULLETIN_BULLETIN_WRITER_H_

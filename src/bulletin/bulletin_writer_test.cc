@@ -321,7 +321,8 @@ TEST_F(BulletinWriterTest, HandlesTheLongestOutputName) {
   fs::create_directories(deep);
   run.outfile = deep + "/" + std::string(127 - deep.size() - 1, 'B');
   ASSERT_EQ(run.outfile.size(), 127u);
-  write_bulletin();
+  // True only with the converter found (beside the tests, or on PATH).
+  EXPECT_EQ(write_bulletin(), !host::find_program("msg2ans").empty());
   EXPECT_EQ(read_file(run.outfile + ".ASC"), expected_file(fixture_expected()));
   EXPECT_EQ(sink.text, "\nWriting Bulletin to: " + run.outfile + ".ASC" + converted_message());
 }
@@ -329,7 +330,7 @@ TEST_F(BulletinWriterTest, HandlesTheLongestOutputName) {
 TEST_F(BulletinWriterTest, MissingDirectoryIsAnOpenFailure) {
   run.outfile = dir + "/nowhere/BULL";
   std::string path = run.outfile + ".ASC";
-  write_bulletin();
+  EXPECT_FALSE(write_bulletin());
   EXPECT_EQ(sink.text, "\nWriting Bulletin to: " + path + "\nError opening " + path +
                            "\n\rShould be ok now.Error Converting " + path + " to stream\r\n");
   EXPECT_TRUE(entries().empty());
@@ -340,7 +341,7 @@ TEST_F(BulletinWriterTest, BulletinHeldByAnotherNodeIsLeftAlone) {
   int holder = ::open(asc().c_str(), O_RDONLY);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-  write_bulletin();
+  EXPECT_FALSE(write_bulletin());
   ::close(holder);
   std::string tail = "\nError opening " + asc() + "\n\rShould be ok now.Error Converting " + asc() +
                      " to stream\r\n";

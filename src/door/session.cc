@@ -55,14 +55,16 @@ class XtrnReader {
     trim_text(t);
     return hex_text_value(t);
   }
-  // Lines 5 and 6: a directory relative to the node directory when it
-  // begins with a point.
-  std::string directory() {
+  // Lines 5 and 6: the whole line as read, relative to the node directory
+  // when it begins with a point, then trimmed. False for a line that fills
+  // the whole read without its end: it holds a directory too long to know,
+  // and cutting it would name another.
+  bool directory(std::string& dir) {
     const std::string& line = next();
-    std::string d =
-        !line.empty() && line[0] == '.' ? session.node_dir + line : line.substr(0, XTRN_DIR_WIDTH);
-    trim_text(d);
-    return d;
+    if (line.size() == XTRN_LINE_WIDTH && line.back() != '\n') return false;
+    dir = !line.empty() && line[0] == '.' ? session.node_dir + line : line;
+    trim_text(dir);
+    return true;
   }
   char first_char() { return next().empty() ? '\0' : line_[0]; }
 
@@ -107,8 +109,14 @@ void read_xtrn_dat() {
   session.board_name = in.text(40);
   session.sysop_name = in.text(40);
   session.guru_name = in.text(40);
-  session.control_dir = in.directory();
-  session.board_data_dir = in.directory();
+  for (int line : {5, 6}) {
+    if (!in.directory(line == 5 ? session.control_dir : session.board_data_dir)) {
+      host::close_fd(fd);
+      direct_printf("Directory on line %d of %s longer than %zu characters\n", line, path.c_str(),
+                    XTRN_LINE_WIDTH - 1);
+      end_program(1);
+    }
+  }
   session.node_count = static_cast<uint8_t>(in.decimal());
   session.this_node = static_cast<uint8_t>(in.decimal());
   session.seconds_left = static_cast<uint16_t>(in.decimal());

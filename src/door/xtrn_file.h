@@ -6,9 +6,10 @@
 //   line     value                                   field
 //   1        name, first 25 characters, trimmed      caller_name
 //   2-4      first 40 characters, trimmed            board_name, sysop_name, guru_name
-//   5, 6     directory: a line beginning with "."    control_dir, board_data_dir
-//            is node_dir + the whole line, else its
-//            first 40 characters; then trimmed
+//   5, 6     directory: the whole line, after        control_dir, board_data_dir
+//            node_dir when it begins with "."; then
+//            trimmed. A line of 80 characters without
+//            its line end is refused (exit code 1)
 //   7-9      decimal                                 node_count, this_node, seconds_left
 //   10       "Y" ANSI and colour, "M" ANSI only      term_flags
 //   11-13    decimal                                 screen_rows, caller_credits, caller_level
@@ -40,7 +41,6 @@
 #include <cstddef>
 
 constexpr size_t XTRN_LINE_WIDTH = 80;
-constexpr size_t XTRN_DIR_WIDTH = 40;
 
 // The user-name index under the board's data directory.
 constexpr char NAME_INDEX_NAME[] = "USER/NAME.DAT";

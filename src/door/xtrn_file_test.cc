@@ -25,7 +25,7 @@ TEST_F(SessionTest, EveryLineOfTheDropFile) {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnOPQRS",
       "Guru Name \xe9",
       "../ctrl/",
-      data + std::string(40 - data.size(), ' ') + "junk",
+      data + "  \ta remark",
       "12",
       "  +3xyz",
       "70000",
@@ -172,6 +172,39 @@ TEST_F(SessionTest, DirectoryLines) {
   EXPECT_EQ(session.control_dir, node + long_relative);
   EXPECT_EQ(session.board_data_dir, node + "./");
   EXPECT_EQ(session.name_width, 30);
+}
+
+// An absolute directory is taken whole, up to the 79 characters that fit a
+// line with its end; one that fills the whole 80-character read without its
+// end would be cut, and ends the run instead.
+TEST_F(SessionTest, AbsoluteDirectoryLinesAreTakenWholeOrRefused) {
+  std::string deep = root;
+  while (deep.size() < 78) deep += "d";
+  deep += "/";
+  ASSERT_EQ(deep.size(), 79u);
+  ::mkdir(deep.c_str(), 0755);
+  write_file(deep + "NODE.DAB", std::string(15, '\0'));
+  auto l = lines();
+  l[4] = deep;
+  write_xtrn(l);
+  ASSERT_EQ(load(), -1) << sink.text;
+  EXPECT_EQ(session.control_dir, deep);
+  host::close_fd(session.node_file);
+
+  for (int line : {5, 6}) {
+    SCOPED_TRACE(line);
+    reset_program_state();
+    sink.text.clear();
+    console.sink = &sink;
+    session.node_dir = node;
+    l = lines();
+    l[line - 1] = deep + "x";  // 80 characters, then CR LF
+    write_xtrn(l);
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(sink.text, "Directory on line " + std::to_string(line) + " of " + node +
+                             "XTRN.DAT longer than 79 characters\n");
+    EXPECT_EQ(session.node_file, -1);  // NODE.DAB was never opened
+  }
 }
 
 TEST_F(SessionTest, LongLinesAreSplitAtEightyCharacters) {

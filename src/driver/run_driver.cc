@@ -8,6 +8,7 @@
 #include "door/door.h"
 #include "door/keyboard.h"
 #include "driver/command_line.h"
+#include "driver/program_info.h"
 #include "host/sink.h"
 #include "host/terminal.h"
 #include "ranking/ranking.h"
@@ -29,7 +30,8 @@ namespace {
   end_program(1);
 }
 
-// Steps 1 to 3: node_dir from SBBSNODE, ending in a separator.
+// node_dir from SBBSNODE, ending in a separator; without it, the usage text
+// and a key; over its limit, refused.
 void settle_node_dir() {
   const char* value = std::getenv("SBBSNODE");
   std::string dir = value ? value : "";
@@ -56,37 +58,47 @@ void print_banner() {
       "\r\n\x01h\x01y      The Just About Everything Bulletin Generator For Synchronet(R) SysOps");
 }
 
-void run_passes() {
+// The analysis pass, then for a chosen category one ranking pass per place
+// and the bulletin after the tenth. False when the bulletin or one of its
+// renditions was not written.
+bool run_passes() {
   analyze_users();
   console.line_count = 0;
+  bool written = true;
   if (run.category >= CATEGORY_POSTERS && run.category <= CATEGORY_MINUTES) {
     while (run.pass_number < 11) {
       ranking_pass();
-      if (run.pass_number == 10) write_bulletin();
+      if (run.pass_number == 10) written = write_bulletin();
       console.line_count = 0;
       ++run.pass_number;
     }
   }
+  return written;
 }
 
-void run_program_steps(int argc, char** argv) {
+// The whole run up to its closing line, and its exit code; a failure deeper
+// down may end the program sooner (ProgramExit). A bulletin or rendition that
+// was not written gives 1, behind the same closing line.
+int run_program(int argc, char** argv) {
   settle_node_dir();
   load_session();
   print_banner();
   walk_command_line(argc, argv);
   out_printf("\n\x01h\x01wPassed Level = \x01h\x01r%d", run.skip_level);
-  run_passes();
+  bool written = run_passes();
   out_printf("\n\r\r\n\x01h\x01wVOSTREL /? for command line help");
+  return written ? 0 : 1;
 }
 
 }  // namespace
 
 int vostrel_main(int argc, char** argv) {
+  if (answer_program_info(argc, argv)) return 0;
   int code = 0;
   console.pause_hook = pause_screen;
   host::start_terminal();
   try {
-    run_program_steps(argc, argv);
+    code = run_program(argc, argv);
   } catch (const ProgramExit& e) {
     code = e.code;
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_fields.h"
 #include "bulletin/bulletin_text.h"
 #include "bulletin/bulletin_writer.h"
 #include "door/door.h"
@@ -78,6 +79,7 @@ int run_event(const EventRequest& request) {
   for (const BulletinRequest& bulletin : request.bulletins) categories.push_back(bulletin.category);
   EventScan scan = scan_user_file(fd, request.skip_level, categories);
   host::close_fd(fd);
+  if (!scan.user_tab) warn_of_stale_user_file(request.user_file);
 
   // Every bulletin's text first, then their renditions, whose converters run
   // side by side; then what became of each, bulletin by bulletin.
@@ -92,6 +94,22 @@ int run_event(const EventRequest& request) {
 }
 
 }  // namespace
+
+// A board of 3.20 or later keeps its users in user.tab and may leave the
+// USER.DAT of before beside it, whose counters stopped at the upgrade. The
+// run goes on with the file named; the sysop is told which one is current.
+void warn_of_stale_user_file(const std::string& user_file) {
+  const size_t slash = user_file.find_last_of("/\\");
+  const std::string dir = slash == std::string::npos ? "" : user_file.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? user_file : user_file.substr(slash + 1);
+  if (equal_ignoring_case(name, "user.tab")) return;  // that file itself, damaged
+  const std::string tab = dir + "user.tab";
+  if (!host::is_plain_file(tab)) return;
+  std::fprintf(stderr,
+               "vostrel-event: warning: %s is read as a USER.DAT, but %s lies beside it; a board "
+               "of version 3.20 or later keeps its users there\n",
+               user_file.c_str(), host::resolve_path(tab).c_str());
+}
 
 int vostrel_event_main(int argc, char** argv) {
   return vostrel_event_main(argc, argv, system_event_clock());

@@ -10,6 +10,7 @@ EventScan scan_user_file(int fd, int16_t skip_level, const std::vector<uint8_t>&
   scan.places.resize(rows.size());
 
   UserSource users(fd, rows);
+  scan.user_tab = users.is_user_tab();
   while (users.next()) {
     if (users.passed_over()) continue;
     if (users.security_level() >= skip_level) continue;

@@ -12,6 +12,7 @@ struct EventScan {
   // Of the users not left out, as the analysis pass of a single run finds it.
   uint16_t longest_name_length = 0;
   std::vector<LeaderScan> places;  // one for each category, in their order
+  bool user_tab = false;           // the file was read as a user.tab
 };
 
 // Reads the open user file `fd` (USER.DAT or user.tab) from its start once.

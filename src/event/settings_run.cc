@@ -280,6 +280,7 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
 
   scan_for_settings(fd, scan);
   host::close_fd(fd);
+  if (!user_tab) warn_of_stale_user_file(settings.user_file);
 
   for (int k = 1; k < PERIOD_KIND_COUNT; ++k) {
     PeriodState& state = periods[k];
