@@ -263,6 +263,7 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
     }
     ScanBulletin& found = scan.bulletins[i];
     if (b.places > found.places.capacity()) found.places = LeaderScan(b.places);
+    found.want_total = found.want_total || b.totals;
     list_of.push_back(i);
   }
   const int64_t now = clock.now_seconds();

@@ -209,7 +209,7 @@ void scan_for_settings(int fd, SettingsScan& scan) {
       if (!eligible[b.rule]) continue;
       CounterValue current = counters.value(b.category);
       if (b.period.kind == PeriodKind::kAll) {
-        b.total = saturating_add(b.total, current);
+        if (b.want_total) b.total = saturating_add(b.total, current);
         if (b.places.can_take(current)) {
           b.places.consider(name_text(), users.counter_text(*rows[i]), current, number);
         }
@@ -228,7 +228,7 @@ void scan_for_settings(int fd, SettingsScan& scan) {
       }
       CounterValue growth = 0;
       if (!period_value(source, match, b.period, b.category, current, growth)) continue;
-      b.total = saturating_add(b.total, growth);
+      if (b.want_total) b.total = saturating_add(b.total, growth);
       if (growth > 0 && b.places.can_take(growth)) {
         char text[24];
         size_t length = 0;

@@ -44,6 +44,7 @@ struct ScanBulletin {
   uint8_t category = 0;
   size_t rule = 0;  // into the scan's rules
   Period period;
+  bool want_total = false;  // a totals line or the JSON's total asks for it
   // Found:
   LeaderScan places;
   CounterValue total = 0;
