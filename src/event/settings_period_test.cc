@@ -255,4 +255,19 @@ TEST_F(PeriodLists, ADamagedSnapshotIsSetAsideAndThePeriodStartsAnew) {
   }
 }
 
+TEST_F(PeriodLists, ASnapshotThatCannotBeReadIsLeftWhereItIs) {
+  settings("week");
+  users({{"Ann", "50"}});
+  // A directory in the file's place: not opened as a file.
+  const std::string snapshot = dir + "/vostrel-week.snp";
+  std::filesystem::create_directory(snapshot);
+  clock.set({2027, 1, 10}, 8, 0);
+  EXPECT_EQ(run(), 1);
+  EXPECT_NE(err.find("vostrel-event: " + snapshot + ": cannot open: "), std::string::npos) << err;
+  EXPECT_NE(err.find("; its lists are vacant in this run"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::is_directory(snapshot));
+  EXPECT_FALSE(std::filesystem::exists(snapshot + ".bad"));
+  EXPECT_EQ(placed("this"), (Lines{"\"2027-01-04\","}));
+}
+
 }  // namespace

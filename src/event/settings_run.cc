@@ -60,7 +60,8 @@ void set_aside(PeriodState& state, const std::string& why) {
 }
 
 // Opens the snapshots of a kind in use and chooses where this run's growth
-// comes from; false when a damaged snapshot was set aside.
+// comes from; false when a damaged snapshot was set aside or one could not
+// be read (its lists are vacant then, and it is left as it is).
 bool prepare_period(PeriodKind kind, const EventSettings& settings, CivilDate today,
                     const std::vector<uint8_t>& categories, PeriodState& state,
                     PeriodSource& source) {
@@ -70,6 +71,11 @@ bool prepare_period(PeriodKind kind, const EventSettings& settings, CivilDate to
   state.previous_start = previous_period_start(kind, state.start);
   state.path = snapshot_path(settings.snapshots, kind);
   state.file = open_snapshot_file(state.path, kind);
+  if (state.file.state == SnapshotFile::State::kUnreadable) {
+    report(state.path, state.file.damage + "; its lists are vacant in this run");
+    state.vacant = true;
+    return false;
+  }
   if (state.file.state == SnapshotFile::State::kDamaged) {
     set_aside(state, state.file.damage);
     state.file = SnapshotFile();

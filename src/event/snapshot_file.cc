@@ -104,6 +104,7 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
   file.state = SnapshotFile::State::kDamaged;
   int fd = host::open_for_reading(path);
   if (fd < 0) {
+    file.state = SnapshotFile::State::kUnreadable;
     file.damage = std::string("cannot open: ") + std::strerror(errno);
     return file;
   }
@@ -122,7 +123,10 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
       host::read_at(fd, trailer, sizeof trailer,
                     size - static_cast<int64_t>(SNAPSHOT_TRAILER_LENGTH)) !=
           static_cast<long>(sizeof trailer)) {
-    return damaged("its header or trailer cannot be read");
+    file.state = SnapshotFile::State::kUnreadable;
+    file.damage = std::string("cannot read: ") + std::strerror(errno ? errno : EIO);
+    host::close_fd(fd);
+    return file;
   }
   if (std::memcmp(header, MAGIC, 8) != 0 || std::memcmp(trailer + 88, END_MAGIC, 8) != 0) {
     return damaged("not a snapshot file (no VOSTSNAP ... VOSTSEND)");

@@ -83,9 +83,11 @@ struct SnapshotRecord {
 
 // The head and tail of a snapshot file, as open_snapshot_file reads them.
 struct SnapshotFile {
-  enum class State { kMissing, kSound, kDamaged };
+  // kUnreadable: there, but not opened or read (a permission, a read
+  // error): not known to be damaged, so it is left where it is.
+  enum class State { kMissing, kSound, kDamaged, kUnreadable };
   State state = State::kMissing;
-  std::string damage;  // why kDamaged
+  std::string damage;  // why kDamaged or kUnreadable
   int fd = -1;         // open while kSound; the caller closes it
   std::vector<uint8_t> categories;
   SnapshotDescriptor current, previous;
