@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.inactivity_warn_secs = 180;
   session.inactivity_limit_secs = 300;
   session.name_width = 25;
-  session.node_file = ::open("NODE.DAB", O_RDWR);
-  FUZZ_CHECK(session.node_file >= 0, "NODE.DAB");
+  session.node_file = host::File(::open("NODE.DAB", O_RDWR));
+  FUZZ_CHECK(session.node_file.is_open(), "NODE.DAB");
   console.current_attr = 7;
   if (switches & 1) console.pause_hook = pause_screen;
 
@@ -149,8 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(buffer.get(), 'Z', size_t{maxlen} + 1);
   uint16_t length = 0xFFFF;
   int code = h.call([&] { length = get_line(buffer.get(), maxlen, mode); });
-  ::close(session.node_file);
-  session.node_file = -1;
+  session.node_file.close();
 
   if (code == -1) {
     if (maxlen > LINE_MAX) {

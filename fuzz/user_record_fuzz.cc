@@ -21,6 +21,8 @@
 #include "base/text_fields.h"
 #include "bulletin/bulletin_writer.h"
 #include "fuzz_support.h"
+#include "host/file.h"
+#include "host/reader.h"
 #include "ranking/user_file_reader.h"
 #include "ranking/user_record.h"
 #include "ranking/user_tab.h"
@@ -61,8 +63,8 @@ bool has_trailing_control(const std::string& text) {
 }
 
 // The user.tab reader and its decoders over the file.
-void check_tab_records(int fd, size_t file_size) {
-  UserTabReader reader(fd);
+void check_tab_records(host::Reader& reads, size_t file_size) {
+  UserTabReader reader(reads);
   uint32_t expected_number = 0;
   while (const char* record = reader.next_record()) {
     ++expected_number;
@@ -104,15 +106,15 @@ void check_tab_records(int fd, size_t file_size) {
 // The reader and the record decoders over the file.
 void check_records(std::string_view users) {
   size_t file_size = users.size();
-  int fd = ::open("USER.DAT", O_RDONLY);
-  FUZZ_CHECK(fd >= 0, "USER.DAT");
+  host::File file(::open("USER.DAT", O_RDONLY));
+  FUZZ_CHECK(file.is_open(), "USER.DAT");
+  host::FileReader reads(file);
   if (is_user_tab_file(users.data(), users.size())) {
-    check_tab_records(fd, file_size);
-    ::close(fd);
+    check_tab_records(reads, file_size);
     return;
   }
   {
-    UserFileReader reader(fd);
+    UserFileReader reader(reads);
     UserRecord record;
     uint32_t expected_number = 0;
     while (read_user_record(reader, record)) {
@@ -136,7 +138,6 @@ void check_records(std::string_view users) {
     FUZZ_CHECK(expected_number == file_size / USER_RECORD_LENGTH, "%u records of %zu bytes",
                expected_number, file_size);
   }
-  ::close(fd);
 }
 
 bool same_leaders(const LeaderList& a, const LeaderList& b, int& rank) {

@@ -28,16 +28,16 @@ bool stays_inside(const std::string& line) {
 
 // Splits the file as the loader does and looks at its lines 5 and 6.
 bool directory_lines_stay_inside() {
-  int fd = host::open_for_reading("XTRN.DAT");
-  FUZZ_CHECK(fd >= 0, "XTRN.DAT");
-  host::LineReader reader(fd, true);
+  host::File file = host::open_for_reading("XTRN.DAT");
+  FUZZ_CHECK(file.is_open(), "XTRN.DAT");
+  host::LineReader reader(file, true);
   std::string line;
   bool inside = true;
   for (int n = 1; n <= 6; ++n) {
     if (!reader.read_line(line, XTRN_LINE_WIDTH)) line.clear();
     if (n >= 5 && !stays_inside(line)) inside = false;
   }
-  host::close_fd(fd);
+  file.close();
   return inside;
 }
 
@@ -65,7 +65,7 @@ void check_session() {
   FUZZ_CHECK(session.term_flags == 0 || session.term_flags == TERM_ANSI ||
                  session.term_flags == (TERM_ANSI | TERM_COLOR),
              "term_flags %02x", session.term_flags);
-  FUZZ_CHECK(session.node_file >= 0, "NODE.DAB not open after a load");
+  FUZZ_CHECK(session.node_file.is_open(), "NODE.DAB not open after a load");
   FUZZ_CHECK(session.name_width == 25 || session.name_width == 30, "name_width %u",
              session.name_width);
   FUZZ_CHECK(session.inactivity_warn_secs == 180 && session.inactivity_limit_secs == 300,
@@ -105,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(code == 1, "load_session ended with %d", code);
   }
-  if (session.node_file >= 0) host::close_fd(session.node_file);
-  session.node_file = -1;
+  session.node_file.close();
   std::string listing = fuzz::directory_listing();
   FUZZ_CHECK(
       listing == "NODE.DAB USER XTRN.DAT " || listing == "INTRSBBS.DAT NODE.DAB USER XTRN.DAT ",

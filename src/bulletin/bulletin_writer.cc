@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bulletin/bulletin_text.h"
@@ -42,22 +43,22 @@ class BulletinReplacement {
   // beside_ goes after this, so that the signals stay held until the file
   // beside and an empty bulletin of this run's making are both gone.
   ~BulletinReplacement() {
-    if (held_fd_ >= 0) {
+    if (held_.is_open()) {
       // A bulletin that only this run's share brought into being goes again.
       // The file goes, never a link that led to it.
-      if (created_here_ && host::fd_size(held_fd_) == 0)
+      if (created_here_ && host::file_size(held_) == 0)
         host::remove_file(host::final_target(path_));
-      host::close_fd(held_fd_);
+      held_.close();
     }
   }
 
   bool open() {
     created_here_ = !host::path_exists(path_);
-    held_fd_ = nopen(path_, HOLD_BULLETIN);
-    if (held_fd_ < 0) return false;
+    held_ = nopen(path_, HOLD_BULLETIN);
+    if (!held_.is_open()) return false;
     // Only once the share is held: waiting for it may bring a screen pause,
     // whose key wait must see a hang-up or terminate request.
-    beside_.emplace(path_, held_fd_);
+    beside_.emplace(path_, &held_);
     return beside_->created();
   }
 
@@ -72,17 +73,16 @@ class BulletinReplacement {
 
   // After a commit that renamed the new text over the old, the handle of
   // the old file, for the caller to close: its name leads to the new file
-  // now, so the share it still holds keeps no one out. Otherwise -1.
-  int take_old_file() {
-    if (!beside_ || beside_->in_place() || held_fd_ < 0) return -1;
-    int fd = held_fd_;
-    held_fd_ = -1;
-    return fd;
+  // now, so the share it still holds keeps no one out. Otherwise a file
+  // that is not open.
+  host::File take_old_file() {
+    if (!beside_ || beside_->in_place()) return host::File();
+    return std::move(held_);
   }
 
  private:
   std::string path_;
-  int held_fd_ = -1;
+  host::File held_;
   bool created_here_ = false;
   std::optional<host::FileBeside> beside_;
 };
@@ -90,7 +90,7 @@ class BulletinReplacement {
 // Returns true when the bulletin is complete and closed, with `old_file` as
 // replace_bulletin_file gives it. The messages come once the replacement is
 // over, so that a screen pause they may bring waits with the signals as usual.
-bool write_bulletin_file(int& old_file) {
+bool write_bulletin_file(host::File& old_file) {
   const char* path = run.bulletin_path.c_str();
   BulletinFileResult result = replace_bulletin_file(run.bulletin_path, bulletin_text(), &old_file);
   if (result == BulletinFileResult::kNotOpened) {
@@ -129,10 +129,10 @@ constexpr KeptRendition KEPT_RENDITIONS[] = {{"--mono", ".MON"}, {"--html", ".HT
 // old bulletin is let go of while the converter starts: the file system frees
 // its blocks then, which can take as long as writing the new one. True when
 // every rendition was made.
-bool convert_bulletin(int old_file) {
+bool convert_bulletin(host::File old_file) {
   if (console.sink) console.sink->flush();
   long converter = start_converter({}, run.bulletin_path, run.outfile + ".ANS");
-  host::close_fd(old_file);
+  old_file.close();
   bool made = host::wait_program(converter) == 0;
   for (const KeptRendition& kept : KEPT_RENDITIONS) {
     const std::string name = run.outfile + kept.extension;
@@ -160,10 +160,10 @@ int run_converter(const std::vector<std::string>& options, const std::string& in
 }
 
 BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text,
-                                         int* old_file) {
+                                         host::File* old_file) {
   bool opened = false, written = false;
   int saved_errno = 0;
-  if (old_file != nullptr) *old_file = -1;
+  if (old_file != nullptr) *old_file = host::File();
   {
     BulletinReplacement file(path);
     opened = file.open();
@@ -179,7 +179,7 @@ BulletinFileResult replace_bulletin_file(const std::string& path, const std::str
 bool write_bulletin() {
   run.bulletin_path = run.outfile + ".ASC";
   out_printf("\n\x01rWriting Bulletin to: \x01w%s", run.bulletin_path.c_str());
-  int old_file = -1;
+  host::File old_file;
   if (!write_bulletin_file(old_file)) return false;
-  return convert_bulletin(old_file);
+  return convert_bulletin(std::move(old_file));
 }

@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "host/file.h"
+
 enum class BulletinFileResult { kWritten, kNotOpened, kNotWritten };
 
 // Puts `text` in the place of the bulletin file `path` as the sysop keeps it
 // (through links, beside and renamed, or in place), holding the file's
 // deny-all share meanwhile. On failure the old file is as it was (in place,
 // a failed write can leave it short), and errno tells why. With `old_file`,
-// a bulletin renamed into place leaves the old file open there (-1 when there
-// was none to keep, or the text went in place) for the caller to close, and
-// its blocks are freed then rather than here.
+// a bulletin renamed into place leaves the old file open there (not open
+// when there was none to keep, or the text went in place) for the caller to
+// close, and its blocks are freed then rather than here.
 BulletinFileResult replace_bulletin_file(const std::string& path, const std::string& text,
-                                         int* old_file = nullptr);
+                                         host::File* old_file = nullptr);
 
 // Runs msg2ans, found on PATH or beside the program, with `options`, then
 // `in` and `out`, as an argument vector (no shell), and waits for it: its

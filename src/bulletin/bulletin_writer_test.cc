@@ -359,18 +359,19 @@ TEST_F(BulletinWriterTest, OldFileHandedBackKeepsNoNodeOut) {
     SCOPED_TRACE(previous ? "a previous bulletin" : "none before");
     fs::remove(asc());
     if (previous) write_file(asc(), previous);
-    int old_file = -1;
+    host::File old_file;
     ASSERT_EQ(replace_bulletin_file(asc(), "new text", &old_file), BulletinFileResult::kWritten);
-    ASSERT_GE(old_file, 0);
+    ASSERT_TRUE(old_file.is_open());
     char held[32] = {};
-    EXPECT_EQ(::pread(old_file, held, sizeof held, 0), previous ? std::strlen(previous) : 0);
+    EXPECT_EQ(::pread(static_cast<int>(old_file.native()), held, sizeof held, 0),
+              previous ? std::strlen(previous) : 0);
     EXPECT_EQ(std::string(held), previous ? previous : "");
     EXPECT_EQ(read_file(asc()), "new text");
     int other_node = ::open(asc().c_str(), O_RDWR);
     ASSERT_GE(other_node, 0);
     EXPECT_EQ(::flock(other_node, LOCK_EX | LOCK_NB), 0);
     ::close(other_node);
-    ::close(old_file);
+    old_file.close();
     EXPECT_EQ(entries(), std::set<std::string>{"BULL.ASC"});
   }
 }
@@ -383,10 +384,10 @@ TEST_F(BulletinWriterTest, BulletinWrittenInPlaceHandsNoFileBack) {
   ::chmod(asc().c_str(), 0666);
   ::chmod(dir.c_str(), 0555);
   int code = support::run_unprivileged([&] {
-    int old_file = 7;
+    host::File old_file(::dup(0));
     if (replace_bulletin_file(asc(), "new text", &old_file) != BulletinFileResult::kWritten)
       return 1;
-    if (old_file != -1) return 2;
+    if (old_file.is_open()) return 2;
     int other_node = ::open(asc().c_str(), O_RDWR);
     return other_node >= 0 && ::flock(other_node, LOCK_EX | LOCK_NB) == 0 ? 0 : 3;
   });

@@ -17,17 +17,17 @@ void report(const char* what, const std::string& path, int error) {
 }
 
 bool read_whole_file(const std::string& path, std::string& text) {
-  int fd = host::open_for_reading(path);
-  if (fd < 0) {
+  host::File file = host::open_for_reading(path);
+  if (!file.is_open()) {
     report("cannot open", path, errno);
     return false;
   }
   char buffer[65536];
   long n;
-  while ((n = host::read_fd(fd, buffer, sizeof buffer)) > 0)
+  while ((n = host::read_file(file, buffer, sizeof buffer)) > 0)
     text.append(buffer, static_cast<size_t>(n));
   int error = errno;
-  host::close_fd(fd);
+  file.close();
   if (n < 0) {
     report("cannot read", path, error);
     return false;

@@ -268,7 +268,7 @@ void encode_node_record(const NodeRecord& record, uint8_t* bytes) {
 
 bool read_node(uint8_t number, NodeRecord& record, bool lock) {
   if (number != 0) {
-    int fd = session.node_file;
+    const host::File& file = session.node_file;
     int64_t offset = record_offset(number);
     uint8_t bytes[NODE_RECORD_LENGTH];
     int refusals = 0;
@@ -284,17 +284,17 @@ bool read_node(uint8_t number, NodeRecord& record, bool lock) {
       } else if (attempt > 0) {
         host::yield_processor();
       }
-      if (!host::seek_fd(fd, offset)) continue;
-      if (lock && !host::lock_record(fd, offset, NODE_RECORD_LENGTH)) {
+      if (!host::seek_file(file, offset)) continue;
+      if (lock && !host::lock_record(file, offset, NODE_RECORD_LENGTH)) {
         ++refusals;
         continue;
       }
-      if (host::read_fd(fd, bytes, sizeof bytes) == NODE_RECORD_LENGTH) {
+      if (host::read_file(file, bytes, sizeof bytes) == NODE_RECORD_LENGTH) {
         decode_node_record(bytes, record);
         return true;
       }
       // Never keep a lock for a record that was not read.
-      if (lock) host::unlock_record(fd, offset, NODE_RECORD_LENGTH);
+      if (lock) host::unlock_record(file, offset, NODE_RECORD_LENGTH);
     }
   }
   // What was in the record belongs to some other read; show an idle node.
@@ -304,13 +304,13 @@ bool read_node(uint8_t number, NodeRecord& record, bool lock) {
 }
 
 void write_node(uint8_t number, const NodeRecord& record) {
-  int fd = session.node_file;
+  const host::File& file = session.node_file;
   int64_t offset = record_offset(number);
   uint8_t bytes[NODE_RECORD_LENGTH];
   encode_node_record(record, bytes);
   long written = -1;
-  if (host::seek_fd(fd, offset)) written = host::write_fd(fd, bytes, sizeof bytes);
-  host::unlock_record(fd, offset, NODE_RECORD_LENGTH);
+  if (host::seek_file(file, offset)) written = host::write_file(file, bytes, sizeof bytes);
+  host::unlock_record(file, offset, NODE_RECORD_LENGTH);
   if (written != NODE_RECORD_LENGTH) {
     out_printf("\aError writing NODE.DAB for node %u\r\n", number);
   }
@@ -332,19 +332,19 @@ const char* username(uint16_t number) {
     return name_buffer;
   }
   std::string path = session.board_data_dir + "USER/NAME.DAT";
-  int fd = nopen(path, NOPEN_READ);
-  if (fd < 0) {
+  host::File file = nopen(path, NOPEN_READ);
+  if (!file.is_open()) {
     out_printf("\ausername: couldn't open %s\r\n", path.c_str());
     return name_buffer;
   }
   int64_t offset = static_cast<int64_t>(number - 1) * (session.name_width + 2);
-  if (offset >= host::fd_size(fd) || !host::seek_fd(fd, offset)) {
-    host::close_fd(fd);
+  if (offset >= host::file_size(file) || !host::seek_file(file, offset)) {
+    file.close();
     return name_buffer;
   }
   char field[NAME_CHARS];
-  long got = host::read_fd(fd, field, sizeof field);
-  host::close_fd(fd);
+  long got = host::read_file(file, field, sizeof field);
+  file.close();
   if (got < 0) return name_buffer;
   // A record cut short by the end of the file holds the name as far as it goes.
   size_t length = 0;

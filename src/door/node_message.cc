@@ -154,18 +154,18 @@ void send_node_message() {
 
 void put_node_message(uint8_t node, const std::string& text) {
   std::string path = message_file_name(node);
-  int fd = nopen(path, NOPEN_APPEND);
-  if (fd < 0) {
+  host::File file = nopen(path, NOPEN_APPEND);
+  if (!file.is_open()) {
     direct_printf("Couldn't open %s for append\r\n", path.c_str());
     return;
   }
-  long written = host::write_fd(fd, text.data(), text.size());
+  long written = host::write_file(file, text.data(), text.size());
   if (written != static_cast<long>(text.size())) {
-    host::close_fd(fd);
+    file.close();
     direct_printf("Error writing %zu bytes to %s\r\n", text.size(), path.c_str());
     return;
   }
-  host::close_fd(fd);
+  file.close();
   // The text is in the file and the file closed: a receiver that sees the
   // flag finds the whole message.
   NodeRecord record;

@@ -113,7 +113,7 @@ TEST_F(PutNodeMessageTest, FlagAlreadySetOrNodeIdleLeavesTheRecordUnwritten) {
 
 TEST_F(PutNodeMessageTest, BusyRecordIsNeverOverwritten) {
   std::string before = board_.node_bytes();
-  int holder = ::open(board_.node_path().c_str(), O_RDWR);
+  host::File holder(::open(board_.node_path().c_str(), O_RDWR));
   ASSERT_TRUE(host::lock_record(holder, 15, 15));
   age_file(board_.node_path());
   int64_t aged = mtime_ns(board_.node_path());
@@ -123,19 +123,19 @@ TEST_F(PutNodeMessageTest, BusyRecordIsNeverOverwritten) {
   EXPECT_EQ(board_.node_bytes(), before);
   EXPECT_EQ(mtime_ns(board_.node_path()), aged);
   // Our lock is still ours: another descriptor cannot take it.
-  int other = ::open(board_.node_path().c_str(), O_RDWR);
+  host::File other(::open(board_.node_path().c_str(), O_RDWR));
   EXPECT_FALSE(host::lock_record(other, 15, 15));
-  ::close(other);
-  ::close(holder);
+  other.close();
+  holder.close();
 }
 
 // The receiving node's BBS holds its record for a second while the message
 // goes out: the flag is set once it lets go, and nothing else changes.
 TEST_F(PutNodeMessageTest, RecordHeldForASecondIsFlaggedOnceLetGo) {
   std::string before = board_.node_bytes();
-  int holder = ::open(board_.node_path().c_str(), O_RDWR);
+  host::File holder(::open(board_.node_path().c_str(), O_RDWR));
   ASSERT_TRUE(host::lock_record(holder, 15, 15));
-  std::thread release([holder] {
+  std::thread release([&holder] {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     host::unlock_record(holder, 15, 15);
   });
@@ -143,7 +143,7 @@ TEST_F(PutNodeMessageTest, RecordHeldForASecondIsFlaggedOnceLetGo) {
   put_node_message(2, "\aHeld\r\n");
   auto waited = std::chrono::steady_clock::now() - start;
   release.join();
-  ::close(holder);
+  holder.close();
   EXPECT_GE(waited, std::chrono::milliseconds(950));
   EXPECT_EQ(read_file(board_.message_path(2)), "\aHeld\r\n");
   EXPECT_EQ(board_.sink.text, "");
@@ -211,7 +211,7 @@ TEST_F(PutNodeMessageTest, FlagFollowsTheWholeTextInAClosedFile) {
   EXPECT_EQ(board_.sink.text, "");  // a short wait: no collision reported
   host::OpenResult again = host::open_shared(path, NOPEN_APPEND, host::Share::kDenyAll);
   EXPECT_EQ(again.error, host::OpenError::kNone);
-  host::close_fd(again.fd);
+  again.file.close();
 }
 
 TEST_F(PutNodeMessageTest, ConcurrentSendersNeitherInterleaveNorLose) {
@@ -230,7 +230,7 @@ TEST_F(PutNodeMessageTest, ConcurrentSendersNeitherInterleaveNorLose) {
       ::alarm(60);
       host::StringSink out;
       console.sink = &out;
-      session.node_file = ::open(node_path.c_str(), O_RDWR);
+      session.node_file = host::File(::open(node_path.c_str(), O_RDWR));
       for (int m = 0; m < kMessages; ++m) put_node_message(2, message(p, m));
       return out.text.find("Couldn't open") == std::string::npos ? 0 : 1;
     }));

@@ -86,15 +86,16 @@ TEST(ReadNodeTest, RecordBeyondTheFileFailsWithTheMessageAndAnIdleRecord) {
   EXPECT_EQ(r.node_state, NS_WAITING_FOR_CALL);
   EXPECT_EQ(r.user_number, 0);
   // The failed locked read left no lock behind on the range it tried.
-  int other = ::open(board.node_path().c_str(), O_RDWR);
+  host::File other(::open(board.node_path().c_str(), O_RDWR));
   EXPECT_TRUE(host::lock_record(other, 60, 15));
-  ::close(other);
+  other.close();
 }
 
 TEST(ReadNodeTest, RecordCutShortIsNotRead) {
   TempBoard board;
   board.set_nodes(four_nodes());
-  ASSERT_EQ(::ftruncate(session.node_file, 50), 0);  // node 4 holds 5 bytes
+  ASSERT_EQ(::ftruncate(static_cast<int>(session.node_file.native()), 50),
+            0);  // node 4 holds 5 bytes
   NodeRecord r;
   EXPECT_FALSE(read_node(4, r, false));
   EXPECT_EQ(board.sink.text, READ_ERROR);
@@ -113,9 +114,9 @@ TEST(WriteNodeTest, ChangesOnlyItsRecordAndReleasesTheLock) {
   expected.replace(15 + 5, 4, "\x60\x09\xEF\xBE", 4);
   EXPECT_EQ(board.node_bytes(), expected);
   EXPECT_EQ(board.sink.text, "");
-  int other = ::open(board.node_path().c_str(), O_RDWR);
+  host::File other(::open(board.node_path().c_str(), O_RDWR));
   EXPECT_TRUE(host::lock_record(other, 15, 15));
-  ::close(other);
+  other.close();
 }
 
 TEST(WriteNodeTest, ShortWriteStillUnlocksThenReports) {
@@ -125,7 +126,7 @@ TEST(WriteNodeTest, ShortWriteStillUnlocksThenReports) {
   pid_t child = node_test::spawn([&path] {
     host::StringSink out;
     console.sink = &out;
-    session.node_file = ::open(path.c_str(), O_RDWR);
+    session.node_file = host::File(::open(path.c_str(), O_RDWR));
     // The file may grow to 20 bytes: node 2's write stops after 5.
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {
@@ -137,7 +138,7 @@ TEST(WriteNodeTest, ShortWriteStillUnlocksThenReports) {
     r.node_state = NS_IN_USE;
     write_node(2, r);
     if (out.text != "\aError writing NODE.DAB for node 2\r\n") return 3;
-    int other = ::open(path.c_str(), O_RDWR);
+    host::File other(::open(path.c_str(), O_RDWR));
     if (!host::lock_record(other, 15, 15)) return 4;  // released after the short write
     return 0;
   });
@@ -150,13 +151,13 @@ TEST(WriteNodeTest, ShortWriteStillUnlocksThenReports) {
 TEST(NodeLockTest, LockedReadFailsWhileAnotherProcessHoldsTheRecord) {
   TempBoard board;
   board.set_nodes(four_nodes());
-  int holder = ::open(board.node_path().c_str(), O_RDWR);
+  host::File holder(::open(board.node_path().c_str(), O_RDWR));
   ASSERT_TRUE(host::lock_record(holder, 15, 15));  // node 2
   std::string path = board.node_path();
   pid_t child = node_test::spawn([&path] {
     host::StringSink out;
     console.sink = &out;
-    session.node_file = ::open(path.c_str(), O_RDWR);
+    session.node_file = host::File(::open(path.c_str(), O_RDWR));
     NodeRecord r;
     r.node_state = 9;
     auto start = std::chrono::steady_clock::now();
@@ -174,11 +175,11 @@ TEST(NodeLockTest, LockedReadFailsWhileAnotherProcessHoldsTheRecord) {
   });
   EXPECT_EQ(node_test::wait_exit(child), 0);
   // The refused child released nothing of ours.
-  int third = ::open(board.node_path().c_str(), O_RDWR);
+  host::File third(::open(board.node_path().c_str(), O_RDWR));
   EXPECT_FALSE(host::lock_record(third, 15, 15));
   EXPECT_TRUE(host::lock_record(third, 30, 15));
-  ::close(third);
-  ::close(holder);
+  third.close();
+  holder.close();
 }
 
 // A node that holds the record for a while is waited for, and the read
@@ -197,13 +198,13 @@ TEST(NodeLockTest, LockedReadWaitsForAHolderThatLetsGo) {
     SCOPED_TRACE("held for " + std::to_string(c.hold_ms) + " ms");
     TempBoard board;
     board.set_nodes(four_nodes());
-    int holder = ::open(board.node_path().c_str(), O_RDWR);
+    host::File holder(::open(board.node_path().c_str(), O_RDWR));
     ASSERT_TRUE(host::lock_record(holder, 15, 15));
     std::string path = board.node_path();
     pid_t child = node_test::spawn([&path, &c] {
       host::StringSink out;
       console.sink = &out;
-      session.node_file = ::open(path.c_str(), O_RDWR);
+      session.node_file = host::File(::open(path.c_str(), O_RDWR));
       auto start = std::chrono::steady_clock::now();
       NodeRecord r;
       if (!read_node(2, r, true)) return 1;
@@ -218,7 +219,7 @@ TEST(NodeLockTest, LockedReadWaitsForAHolderThatLetsGo) {
     ::usleep(static_cast<useconds_t>(c.hold_ms) * 1000);
     host::unlock_record(holder, 15, 15);
     EXPECT_EQ(node_test::wait_exit(child), 0);
-    ::close(holder);
+    holder.close();
   }
 }
 
@@ -239,7 +240,7 @@ TEST(NodeLockTest, LostConnectionEndsTheWaitAtOnce) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " on port " + std::to_string(c.comm_port));
     TempBoard board;
     board.set_nodes(four_nodes());
-    int holder = ::open(board.node_path().c_str(), O_RDWR);
+    host::File holder(::open(board.node_path().c_str(), O_RDWR));
     ASSERT_TRUE(host::lock_record(holder, 15, 15));
     std::string path = board.node_path();
     int ready[2];
@@ -251,7 +252,7 @@ TEST(NodeLockTest, LostConnectionEndsTheWaitAtOnce) {
       host::StringSink out;
       console.sink = &out;
       session.comm_port = port;
-      session.node_file = ::open(path.c_str(), O_RDWR);
+      session.node_file = host::File(::open(path.c_str(), O_RDWR));
       if (::write(ready[1], "r", 1) != 1) return 9;
       auto start = std::chrono::steady_clock::now();
       NodeRecord r;
@@ -272,7 +273,7 @@ TEST(NodeLockTest, LostConnectionEndsTheWaitAtOnce) {
     EXPECT_EQ(node_test::wait_exit(child), c.ends ? 10 : 20);
     ::close(ready[0]);
     ::close(ready[1]);
-    ::close(holder);
+    holder.close();
   }
 }
 
@@ -292,7 +293,7 @@ TEST(NodeLockTest, ConcurrentReadModifyWritesLoseNoUpdate) {
       ::alarm(60);  // a lost lock would hang here; end the child instead
       host::StringSink out;
       console.sink = &out;
-      session.node_file = ::open(path.c_str(), O_RDWR);
+      session.node_file = host::File(::open(path.c_str(), O_RDWR));
       int refused = 0;
       for (int i = 0; i < kIncrements;) {
         NodeRecord r;

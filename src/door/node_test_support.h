@@ -73,7 +73,7 @@ class TempBoard {
     std::filesystem::create_directories(root_ + "/data/MSGS");
   }
   ~TempBoard() {
-    if (session.node_file >= 0) ::close(session.node_file);
+    session.node_file.close();
     reset_program_state();
     std::filesystem::remove_all(root_);
   }
@@ -89,8 +89,8 @@ class TempBoard {
   // Writes NODE.DAB and opens it read/write as the session does.
   void set_nodes(const std::vector<board::Node>& nodes) {
     write_file(node_path(), board::node_file(nodes));
-    if (session.node_file >= 0) ::close(session.node_file);
-    session.node_file = ::open(node_path().c_str(), O_RDWR);
+    session.node_file.close();
+    session.node_file = host::File(::open(node_path().c_str(), O_RDWR));
     session.node_count = static_cast<uint8_t>(nodes.size());
   }
   void set_names(const std::vector<std::string>& names, size_t width = 25) {

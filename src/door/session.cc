@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/text_fields.h"
 #include "door/console.h"
@@ -30,7 +31,7 @@ namespace {
 // NUL byte, so a line that holds one counts only up to it.
 class XtrnReader {
  public:
-  explicit XtrnReader(int fd) : reader_(fd, true) {}
+  explicit XtrnReader(const host::File& file) : reader_(file, true) {}
 
   // The next line as read, line feed included when the line is shorter than
   // the read width; empty at the end of the file.
@@ -99,19 +100,18 @@ void read_program_names(XtrnReader& in) {
 
 void read_xtrn_dat() {
   const std::string path = session.node_dir + "XTRN.DAT";
-  int fd = host::open_for_reading(path);
-  if (fd < 0) {
+  host::File file = host::open_for_reading(path);
+  if (!file.is_open()) {
     direct_printf("Can't open %s\n", path.c_str());
     end_program(1);
   }
-  XtrnReader in(fd);
+  XtrnReader in(file);
   session.caller_name = in.text(25);
   session.board_name = in.text(40);
   session.sysop_name = in.text(40);
   session.guru_name = in.text(40);
   for (int line : {5, 6}) {
     if (!in.directory(line == 5 ? session.control_dir : session.board_data_dir)) {
-      host::close_fd(fd);
       direct_printf("Directory on line %d of %s longer than %zu characters\n", line, path.c_str(),
                     XTRN_LINE_WIDTH - 1);
       end_program(1);
@@ -161,7 +161,7 @@ void read_xtrn_dat() {
   std::string last = in.next();
   trim_text(last);
   session.xtrn_text25 = last.substr(0, 25);
-  host::close_fd(fd);
+  file.close();
 }
 
 // The BBS leaves INTRSBBS.DAT with a new status word address; it is ours to
@@ -169,16 +169,16 @@ void read_xtrn_dat() {
 void apply_intrsbbs_dat() {
   const std::string path = session.node_dir + "INTRSBBS.DAT";
   if (!file_exists(path)) return;
-  int fd = host::open_for_reading(path);
-  if (fd < 0) {
+  host::File file = host::open_for_reading(path);
+  if (!file.is_open()) {
     direct_printf("Can't open %s\n", path.c_str());
     end_program(1);
   }
-  host::LineReader in(fd, true);
+  host::LineReader in(file, true);
   std::string line;
   in.read_line(line, XTRN_LINE_WIDTH);
   session.status_word_addr = static_cast<uint32_t>(decimal_value(line));
-  host::close_fd(fd);
+  file.close();
   host::remove_file(path);
 }
 
@@ -186,26 +186,26 @@ void open_node_file() {
   const std::string path = session.control_dir + "NODE.DAB";
   host::OpenResult r = host::open_shared(path, {host::Access::kReadWrite, false, false, false},
                                          host::Share::kDenyNone);
-  if (r.fd < 0) {
+  if (!r.file.is_open()) {
     out_printf("\r\n\aError opening %s\r\n", path.c_str());
     end_program(1);
   }
-  session.node_file = r.fd;
+  session.node_file = std::move(r.file);
 }
 
 // USER/NAME.DAT holds names of 25 or 30 characters, each followed by CR LF;
 // the first record tells which.
 void learn_name_width() {
   const std::string path = session.board_data_dir + NAME_INDEX_NAME;
-  int fd = nopen(path, NOPEN_READ);
-  if (fd < 0) {
+  host::File file = nopen(path, NOPEN_READ);
+  if (!file.is_open()) {
     direct_printf("\r\n\aError opening %s\r\n", path.c_str());
     end_program(1);
   }
   char first[30];
   std::memset(first, 0, sizeof first);
-  host::read_fd(fd, first, 26);
-  host::close_fd(fd);
+  host::read_file(file, first, 26);
+  file.close();
   session.name_width = first[25] == '\r' ? 25 : 30;
 }
 

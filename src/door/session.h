@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file.h"
+
 // Terminal flags of `DoorSession::term_flags`.
 constexpr uint8_t TERM_ANSI = 0x01;
 constexpr uint8_t TERM_COLOR = 0x02;
@@ -57,7 +59,7 @@ struct DoorSession {
   int32_t session_start = 0;
   uint16_t inactivity_warn_secs = 0;
   uint16_t inactivity_limit_secs = 0;
-  int node_file = -1;  // NODE.DAB, open read/write for the whole run
+  host::File node_file;  // NODE.DAB, open read/write for the whole run
   uint8_t name_width = 0;
 };
 

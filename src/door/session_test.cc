@@ -40,7 +40,7 @@ TEST_F(SessionTest, IntrsbbsReplacesTheStatusWordAddressAndIsDeleted) {
     ASSERT_EQ(load(), -1) << sink.text;
     EXPECT_EQ(session.status_word_addr, 4660u);
     EXPECT_FALSE(exists(node + name));
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
   // Without the file line 31 stands.
   reset_program_state();
@@ -71,7 +71,7 @@ TEST_F(SessionTest, SessionDefaultsAndBreakHandler) {
 TEST_F(SessionTest, NodeFileIsOpenReadWriteWithoutShareLock) {
   write_xtrn(lines());
   ASSERT_EQ(load(), -1) << sink.text;
-  ASSERT_EQ(host::write_fd(session.node_file, "abc", 3), 3);
+  ASSERT_EQ(host::write_file(session.node_file, "abc", 3), 3);
   int other = ::open((ctrl + "NODE.DAB").c_str(), O_RDWR);
   ASSERT_GE(other, 0);
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);  // another node can take it whole
@@ -101,7 +101,7 @@ TEST_F(SessionTest, NameWidthFromTheFirstRecord) {
     write_file(data + "USER/NAME.DAT", c.bytes);
     ASSERT_EQ(load(), -1) << sink.text;
     EXPECT_EQ(session.name_width, c.width) << c.bytes.size();
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(SessionTest, MissingFilesEndTheRun) {
   // No USER/NAME.DAT.
   write_file(ctrl + "NODE.DAB", "");
   ::unlink((data + "USER/NAME.DAT").c_str());
-  host::close_fd(session.node_file);
+  session.node_file.close();
   reset_program_state();
   console.sink = &sink;
   sink.text.clear();
@@ -147,7 +147,7 @@ TEST_F(SessionTest, DosSpellingAndLowerCaseBoard) {
   ASSERT_EQ(load(), -1) << sink.text;
   EXPECT_EQ(session.control_dir, node + "..\\CTRL\\");  // kept as spelled
   EXPECT_EQ(session.board_data_dir, root + "DATA\\");
-  EXPECT_GE(session.node_file, 0);
+  EXPECT_TRUE(session.node_file.is_open());
   EXPECT_EQ(session.name_width, 25);
 }
 

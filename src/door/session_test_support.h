@@ -52,7 +52,7 @@ class SessionTest : public ::testing::Test {
     session.node_dir = node;
   }
   void TearDown() override {
-    host::close_fd(session.node_file);
+    session.node_file.close();
     reset_program_state();
     host::set_clock(nullptr);
     std::string command = "rm -rf '" + root + "'";

@@ -35,7 +35,7 @@ void sleep_to_next_tick() {
 
 }  // namespace
 
-int nopen(const std::string& path, const host::OpenFlags& access) {
+host::File nopen(const std::string& path, const host::OpenFlags& access) {
   const host::Share share =
       exactly_read_only(access) ? host::Share::kDenyWrite : host::Share::kDenyAll;
   int denied = 0;
@@ -52,7 +52,7 @@ int nopen(const std::string& path, const host::OpenFlags& access) {
   }
   if (result.error == host::OpenError::kDenied) out_str("\a\r\nNOPEN: ACCESS DENIED\r\n\a");
   errno = saved_errno;
-  return result.fd;
+  return std::move(result.file);
 }
 
 uint32_t wait_tick_limit(uint16_t ms) {

@@ -15,8 +15,9 @@ inline constexpr host::OpenFlags NOPEN_CREATE{host::Access::kReadWrite, true, tr
 inline constexpr host::OpenFlags NOPEN_APPEND{host::Access::kWriteOnly, true, false, true};
 
 // Opens deny-write for read-only access and deny-all otherwise, retrying
-// while another process holds the file. Returns the handle, or -1.
-int nopen(const std::string& path, const host::OpenFlags& access);
+// while another process holds the file. Returns the file, not open when it
+// could not be opened.
+host::File nopen(const std::string& path, const host::OpenFlags& access);
 
 // Waits about `ms` milliseconds, counted in 55 ms ticks; a break ends it early.
 void wait_ms(uint16_t ms);

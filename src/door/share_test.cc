@@ -146,9 +146,9 @@ TEST_F(ShareTest, RetriesUntilTheOtherProcessLetsGo) {
     stepped.on_sleep = [&](int sleeps) {
       if (sleeps == c.waits_before_release) holder.release();
     };
-    int fd = nopen(path, NOPEN_READ);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
+    host::File fd = nopen(path, NOPEN_READ);
+    EXPECT_TRUE(fd.is_open());
+    fd.close();
     EXPECT_EQ(stepped.sleeps, c.waits_before_release);
     std::string expected =
         c.count ? "\r\nNOPEN COLLISION - File: " + path + " Count: " + c.count + "\r\n" : "";
@@ -160,7 +160,7 @@ TEST_F(ShareTest, RetriesUntilTheOtherProcessLetsGo) {
 TEST_F(ShareTest, FiftyOneDenialsFailWithAccessDenied) {
   host::set_clock(&clock);
   LockHolder holder(path, LOCK_EX);
-  EXPECT_EQ(nopen(path, NOPEN_READ), -1);
+  EXPECT_FALSE(nopen(path, NOPEN_READ).is_open());
   EXPECT_EQ(clock.sleeps, 40);
   EXPECT_EQ(sink.text, "\a\r\nNOPEN: ACCESS DENIED\r\n\a");
 }
@@ -169,9 +169,9 @@ TEST_F(ShareTest, ReadersShareWritersDoNot) {
   host::set_clock(&clock);
   {
     LockHolder reader(path, LOCK_SH);
-    int fd = nopen(path, NOPEN_READ);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
+    host::File fd = nopen(path, NOPEN_READ);
+    EXPECT_TRUE(fd.is_open());
+    fd.close();
     EXPECT_EQ(clock.sleeps, 0);
     EXPECT_EQ(sink.text, "");
     // Every access but plain reading wants the file to itself, and a
@@ -179,7 +179,7 @@ TEST_F(ShareTest, ReadersShareWritersDoNot) {
     for (const host::OpenFlags& access :
          {NOPEN_REWRITE, NOPEN_CREATE, NOPEN_APPEND, host::OpenFlags{host::Access::kReadWrite}}) {
       sink.text.clear();
-      EXPECT_EQ(nopen(path, access), -1);
+      EXPECT_FALSE(nopen(path, access).is_open());
       EXPECT_EQ(sink.text, "\a\r\nNOPEN: ACCESS DENIED\r\n\a");
       EXPECT_EQ(read_file(path), "contents");
     }
@@ -196,11 +196,11 @@ TEST_F(ShareTest, ReadersShareWritersDoNot) {
       {host::OpenFlags{host::Access::kReadOnly, true, false, false}, false},
   };
   for (const auto& c : cases) {
-    int fd = nopen(path, c.access);
-    ASSERT_GE(fd, 0);
+    host::File fd = nopen(path, c.access);
+    ASSERT_TRUE(fd.is_open());
     EXPECT_EQ(other_process_can_lock(path, LOCK_SH), c.others_read);
     EXPECT_FALSE(other_process_can_lock(path, LOCK_EX));
-    ::close(fd);
+    fd.close();
     EXPECT_TRUE(other_process_can_lock(path, LOCK_EX));
   }
 }
@@ -214,16 +214,16 @@ TEST_F(ShareTest, TruncatesOnlyOnceItHoldsTheLock) {
       EXPECT_EQ(read_file(path), "contents");
       if (sleeps == 5) holder.release();
     };
-    int fd = nopen(path, NOPEN_REWRITE);
-    ASSERT_GE(fd, 0);
+    host::File fd = nopen(path, NOPEN_REWRITE);
+    ASSERT_TRUE(fd.is_open());
     EXPECT_EQ(read_file(path), "");
-    ::close(fd);
+    fd.close();
   }
   clock.on_sleep = nullptr;
   std::string created = dir + "/NEW.ASC";
-  int fd = nopen(created, NOPEN_CREATE);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  host::File fd = nopen(created, NOPEN_CREATE);
+  ASSERT_TRUE(fd.is_open());
+  fd.close();
   struct stat st {};
   ASSERT_EQ(::stat(created.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IWUSR);
@@ -232,9 +232,9 @@ TEST_F(ShareTest, TruncatesOnlyOnceItHoldsTheLock) {
 TEST_F(ShareTest, OtherFailuresAreNotRetried) {
   host::set_clock(&clock);
   errno = 0;
-  EXPECT_EQ(nopen(dir + "/MISSING.DAT", NOPEN_READ), -1);
+  EXPECT_FALSE(nopen(dir + "/MISSING.DAT", NOPEN_READ).is_open());
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(nopen(dir + "/NO/SUCH.DAT", NOPEN_APPEND), -1);
+  EXPECT_FALSE(nopen(dir + "/NO/SUCH.DAT", NOPEN_APPEND).is_open());
   EXPECT_EQ(clock.sleeps, 0);
   EXPECT_EQ(sink.text, "");
 }
@@ -257,11 +257,11 @@ TEST_F(ShareTest, RealProcessAndRealClock) {
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   auto start = std::chrono::steady_clock::now();
-  int fd = nopen(path, NOPEN_READ);
+  host::File fd = nopen(path, NOPEN_READ);
   auto took = std::chrono::steady_clock::now() - start;
   ::waitpid(pid, nullptr, 0);
-  EXPECT_GE(fd, 0);
-  ::close(fd);
+  EXPECT_TRUE(fd.is_open());
+  fd.close();
   EXPECT_GE(took, std::chrono::milliseconds(1300));
   const std::string head = "\r\nNOPEN COLLISION - File: " + path + " Count: ";
   ASSERT_GT(sink.text.size(), head.size() + 2) << sink.text;
@@ -280,7 +280,7 @@ TEST_F(ShareTest, RealProcessAndRealClock) {
   LockHolder holder(path, LOCK_EX);
   sink.text.clear();
   start = std::chrono::steady_clock::now();
-  EXPECT_EQ(nopen(path, NOPEN_READ), -1);
+  EXPECT_FALSE(nopen(path, NOPEN_READ).is_open());
   took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(sink.text, "\a\r\nNOPEN: ACCESS DENIED\r\n\a");
   EXPECT_GE(took, std::chrono::milliseconds(39 * 55));

@@ -118,7 +118,7 @@ TEST_F(SessionTest, EveryLineOfTheDropFile) {
   EXPECT_EQ(session.session_start, 1234567);
   EXPECT_EQ(session.inactivity_warn_secs, 180);
   EXPECT_EQ(session.inactivity_limit_secs, 300);
-  EXPECT_GE(session.node_file, 0);
+  EXPECT_TRUE(session.node_file.is_open());
   EXPECT_EQ(session.name_width, 25);
   // The normal attribute is set through the codes at start.
   EXPECT_EQ(sink.text, "\x1b[0m");
@@ -153,7 +153,7 @@ TEST_F(SessionTest, TerminalLine) {
     EXPECT_EQ(session.term_flags, c.flags);
     EXPECT_EQ(sink.text, c.output);
     EXPECT_EQ(console.current_attr, c.flags ? 7 : 0);
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
 }
 
@@ -189,7 +189,7 @@ TEST_F(SessionTest, AbsoluteDirectoryLinesAreTakenWholeOrRefused) {
   write_xtrn(l);
   ASSERT_EQ(load(), -1) << sink.text;
   EXPECT_EQ(session.control_dir, deep);
-  host::close_fd(session.node_file);
+  session.node_file.close();
 
   for (int line : {5, 6}) {
     SCOPED_TRACE(line);
@@ -203,7 +203,7 @@ TEST_F(SessionTest, AbsoluteDirectoryLinesAreTakenWholeOrRefused) {
     EXPECT_EQ(load(), 1);
     EXPECT_EQ(sink.text, "Directory on line " + std::to_string(line) + " of " + node +
                              "XTRN.DAT longer than 79 characters\n");
-    EXPECT_EQ(session.node_file, -1);  // NODE.DAB was never opened
+    EXPECT_FALSE(session.node_file.is_open());  // NODE.DAB was never opened
   }
 }
 
@@ -277,8 +277,8 @@ TEST_F(SessionTest, FileEndingEarlyGivesEmptyValues) {
     EXPECT_EQ(session.xtrn_text10, "");
     EXPECT_EQ(session.idle_flags, 0);
     EXPECT_EQ(session.xtrn_text25, "");
-    EXPECT_GE(session.node_file, 0);
-    host::close_fd(session.node_file);
+    EXPECT_TRUE(session.node_file.is_open());
+    session.node_file.close();
   }
 }
 
@@ -366,7 +366,7 @@ TEST_F(SessionTest, FileEndingAfterAnyLine) {
       EXPECT_EQ(f.value(), static_cast<size_t>(f.line) <= kept ? f.present : f.absent)
           << "line " << f.line;
     }
-    host::close_fd(session.node_file);
+    session.node_file.close();
   }
   ASSERT_EQ(::chdir(saved_cwd), 0);
 }

@@ -51,8 +51,8 @@ uint8_t following_category(uint8_t category) {
 }
 
 void advance_sequence() {
-  int fd = nopen(SEQUENCE_FILE, NOPEN_READ);
-  if (fd < 0) {
+  host::File file = nopen(SEQUENCE_FILE, NOPEN_READ);
+  if (!file.is_open()) {
     out_str("\r\n\x01h\x01r\x01iError\x01n\x01r\x01h opening SEQUENCE.NUM\r\n");
     end_program(1);
   }
@@ -60,21 +60,21 @@ void advance_sequence() {
   // "converting SEQUENCE.NUM to stream" failure has no cause on this host.
   std::string line;  // an empty file leaves it empty: category 0
   {
-    host::LineReader reader(fd, false);
+    host::LineReader reader(file, false);
     reader.read_line(line, SEQUENCE_LINE_CHARS);
   }
-  host::close_fd(fd);
+  file.close();
   run.category = sequence_category(line);
 
-  fd = nopen(SEQUENCE_FILE, NOPEN_REWRITE);
-  if (fd < 0) {
+  file = nopen(SEQUENCE_FILE, NOPEN_REWRITE);
+  if (!file.is_open()) {
     out_printf("\n\x01h\x01rError opening %s\n", SEQUENCE_FILE);
     end_program(1);
   }
   const char digit = static_cast<char>('0' + following_category(run.category));
   // A failed write leaves the file empty, which the next run reads as 0 and
   // sets to 1 again; the run goes on with the category it read.
-  if (host::write_fd(fd, &digit, 1) != 1)
+  if (host::write_file(file, &digit, 1) != 1)
     out_printf("\x01rError opening SEQUENCE.NUM for write\r\n");
-  host::close_fd(fd);
+  file.close();
 }

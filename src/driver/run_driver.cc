@@ -106,6 +106,8 @@ int vostrel_main(int argc, char** argv) {
     // everything written so far still shown.
     code = 1;
   }
+  // However the run ended, the node file it kept open goes with it.
+  session.node_file.close();
   host::flush_standard_output();
   host::restore_terminal();
   return code;

@@ -17,11 +17,11 @@ constexpr size_t TITLE_READ_CHARS = 199;
 }  // namespace
 
 int read_titles(const std::string& path, TitleValues& values) {
-  int fd = nopen(path, NOPEN_READ);
-  if (fd < 0) return -1;
+  host::File file = nopen(path, NOPEN_READ);
+  if (!file.is_open()) return -1;
   // The stream over the handle cannot fail to be made here, so the
   // "converting TITLES.TXT to stream" failure has no cause on this host.
-  host::LineReader reader(fd, true);
+  host::LineReader reader(file, true);
   std::string* destinations[9] = {
       &values.category_titles[0], &values.category_titles[1], &values.category_titles[2],
       &values.category_titles[3], &values.category_titles[4], &values.category_titles[5],
@@ -36,7 +36,7 @@ int read_titles(const std::string& path, TitleValues& values) {
     if (i >= 6 && line.size() > CODES_MAX_CHARS) line.resize(CODES_MAX_CHARS);
     *destinations[i] = line;
   }
-  host::close_fd(fd);
+  file.close();
   return 0;
 }
 

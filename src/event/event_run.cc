@@ -20,6 +20,7 @@
 #include "event/event_scan.h"
 #include "event/settings_run.h"
 #include "host/files.h"
+#include "host/reader.h"
 #include "host/spawn.h"
 #include "ranking/ranking.h"
 #include "settings/run_settings.h"
@@ -70,15 +71,20 @@ int run_event(const EventRequest& request) {
     report(request.titles_path, open_failure(errno) + "; no bulletin written");
     return EVENT_FILE_ERROR;
   }
-  int fd = nopen(request.user_file, NOPEN_READ);
-  if (fd < 0) {
+  host::File file = nopen(request.user_file, NOPEN_READ);
+  if (!file.is_open()) {
     report(request.user_file, open_failure(errno) + "; no bulletin written");
     return EVENT_FILE_ERROR;
   }
   std::vector<uint8_t> categories;
   for (const BulletinRequest& bulletin : request.bulletins) categories.push_back(bulletin.category);
-  EventScan scan = scan_user_file(fd, request.skip_level, categories);
-  host::close_fd(fd);
+  EventScan scan = scan_user_file(*host::scan_reader(file), request.skip_level, categories);
+  file.close();
+  if (scan.read_error != 0) {
+    report(request.user_file,
+           std::string("cannot read: ") + std::strerror(scan.read_error) + "; no bulletin written");
+    return EVENT_FILE_ERROR;
+  }
   if (!scan.user_tab) warn_of_stale_user_file(request.user_file);
 
   // Every bulletin's text first, then their renditions, whose converters run

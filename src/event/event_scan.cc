@@ -3,13 +3,14 @@
 #include "ranking/rank_category.h"
 #include "ranking/user_source.h"
 
-EventScan scan_user_file(int fd, int16_t skip_level, const std::vector<uint8_t>& categories) {
+EventScan scan_user_file(host::Reader& reader, int16_t skip_level,
+                         const std::vector<uint8_t>& categories) {
   EventScan scan;
   std::vector<const RankCategoryInfo*> rows;
   for (uint8_t category : categories) rows.push_back(rank_category(category));
   scan.places.resize(rows.size());
 
-  UserSource users(fd, rows);
+  UserSource users(reader, rows);
   scan.user_tab = users.is_user_tab();
   while (users.next()) {
     if (users.passed_over()) continue;
@@ -31,5 +32,6 @@ EventScan scan_user_file(int fd, int16_t skip_level, const std::vector<uint8_t>&
       }
     }
   }
+  scan.read_error = users.read_error();
   return scan;
 }

@@ -58,10 +58,10 @@ Ranked single_run(const std::string& path, uint8_t category, int16_t skip_level)
 
 EventScan event_scan(const std::string& path, int16_t skip_level,
                      const std::vector<uint8_t>& categories) {
-  int fd = host::open_for_reading(path);
-  EXPECT_GE(fd, 0) << path;
-  EventScan scan = scan_user_file(fd, skip_level, categories);
-  host::close_fd(fd);
+  host::File file = host::open_for_reading(path);
+  EXPECT_TRUE(file.is_open()) << path;
+  host::FileReader reader(file);
+  EventScan scan = scan_user_file(reader, skip_level, categories);
   return scan;
 }
 

@@ -320,22 +320,20 @@ bool parse_settings(const std::string& text, const std::string& path, EventSetti
 }
 
 bool read_settings_file(const std::string& path, EventSettings& settings, std::string& error) {
-  int fd = host::open_for_reading(path);
-  if (fd < 0) {
+  host::File file = host::open_for_reading(path);
+  if (!file.is_open()) {
     error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
   std::string text;
   char buffer[8192];
   long got;
-  while ((got = host::read_fd(fd, buffer, sizeof buffer)) > 0) {
+  while ((got = host::read_file(file, buffer, sizeof buffer)) > 0) {
     text.append(buffer, static_cast<size_t>(got));
     if (text.size() > SETTINGS_FILE_MAX) break;
   }
-  int read_error = errno;
-  host::close_fd(fd);
   if (got < 0) {
-    error = path + ": cannot read: " + std::strerror(read_error);
+    error = path + ": cannot read: " + std::strerror(errno);
     return false;
   }
   if (text.size() > SETTINGS_FILE_MAX) {

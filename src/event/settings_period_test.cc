@@ -4,6 +4,7 @@
 // damaged snapshots set aside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "event/event_run.h"
 #include "event/period.h"
 #include "event/snapshot_file.h"
+#include "support/failing_reader.h"
 #include "support/program_state.h"
 
 namespace {
@@ -268,6 +270,38 @@ TEST_F(PeriodLists, ASnapshotThatCannotBeReadIsLeftWhereItIs) {
   EXPECT_TRUE(std::filesystem::is_directory(snapshot));
   EXPECT_FALSE(std::filesystem::exists(snapshot + ".bad"));
   EXPECT_EQ(placed("this"), (Lines{"\"2027-01-04\","}));
+}
+
+// A read of the user file that fails part way: no bulletin, and the
+// snapshot begun for the new period is not put in place.
+TEST_F(PeriodLists, AReadErrorPartWayWritesNeitherBulletinsNorASnapshot) {
+  settings("month");
+  std::vector<Row> rows(600, Row{"Ann", "5"});  // three blocks of 256 records
+  users(rows);
+  clock.set({2027, 1, 10}, 8, 0);
+  ASSERT_EQ(run(), 0) << err;
+  const std::string snapshot = read_file(dir + "/vostrel-month.snp");
+  const std::string bulletin = read_file(dir + "/this.ASC");
+  clock.set({2027, 2, 10}, 8, 0);  // a new period: a new snapshot would be taken
+  {
+    support::ReadFaults faults;
+    faults.failing_read = 1;
+    support::ScanReadFaults in_place(faults);
+    EXPECT_EQ(run(), 1);
+  }
+  EXPECT_NE(err.find("user.tab: cannot read: Input/output error; no bulletin written"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(read_file(dir + "/vostrel-month.snp"), snapshot);
+  EXPECT_EQ(read_file(dir + "/this.ASC"), bulletin);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"TITLES.TXT", "last.ASC", "last.JSON", "this.ASC",
+                                      "this.JSON", "user.tab", "v.ini", "vostrel-month.snp"}));
 }
 
 }  // namespace

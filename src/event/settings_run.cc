@@ -36,18 +36,15 @@ struct PeriodState {
   bool vacant = false;  // a damaged snapshot: this run's lists of the kind start anew
 };
 
-bool user_file_is_user_tab(int fd) {
+bool user_file_is_user_tab(const host::File& file) {
   char head[USER_TAB_RECORD_LENGTH];
-  long got = host::read_at(fd, head, sizeof head, 0);
+  long got = host::read_at(file, head, sizeof head, 0);
   return got > 0 && is_user_tab_file(head, static_cast<size_t>(got));
 }
 
 // Sets a damaged snapshot file aside as PATH.bad and says so.
 void set_aside(PeriodState& state, const std::string& why) {
-  if (state.file.fd >= 0) {
-    host::close_fd(state.file.fd);
-    state.file.fd = -1;
-  }
+  state.file.file.close();
   const std::string bad = state.path + ".bad";
   if (host::rename_file(state.path, bad)) {
     report(state.path, "damaged snapshot (" + why + "); set aside as " + bad +
@@ -85,10 +82,10 @@ bool prepare_period(PeriodKind kind, const EventSettings& settings, CivilDate to
   const bool have = file.state == SnapshotFile::State::kSound;
   if (have && file.current.start_date == date_number(state.start)) {
     // The same period as the last run: its snapshots stand.
-    state.current = std::make_unique<SnapshotReader>(file.fd, file.current, file.categories);
+    state.current = std::make_unique<SnapshotReader>(file.file, file.current, file.categories);
     source.since = source.last_end = state.current.get();
     if (file.previous.start_date == date_number(state.previous_start)) {
-      state.previous = std::make_unique<SnapshotReader>(file.fd, file.previous, file.categories);
+      state.previous = std::make_unique<SnapshotReader>(file.file, file.previous, file.categories);
       source.last_start = state.previous.get();
     }
     return sound;
@@ -98,8 +95,8 @@ bool prepare_period(PeriodKind kind, const EventSettings& settings, CivilDate to
   state.writer = std::make_unique<SnapshotWriter>(state.path, kind, categories);
   source.writer = state.writer.get();
   if (have && file.current.start_date == date_number(state.previous_start)) {
-    if (state.writer->copy_previous(file.fd, file.current)) {
-      state.previous = std::make_unique<SnapshotReader>(file.fd, file.current, file.categories);
+    if (state.writer->copy_previous(file.file, file.current)) {
+      state.previous = std::make_unique<SnapshotReader>(file.file, file.current, file.categories);
       source.last_start = state.previous.get();
       source.last_end_is_now = true;
     } else {
@@ -197,16 +194,18 @@ bool retake_snapshot(const EventSettings& settings, PeriodKind kind,
                      const std::vector<uint8_t>& categories, PeriodState& state,
                      std::string& error) {
   state.writer = std::make_unique<SnapshotWriter>(state.path, kind, categories);
-  int fd = nopen(settings.user_file, NOPEN_READ);
-  if (fd < 0) {
+  host::File file = nopen(settings.user_file, NOPEN_READ);
+  if (!file.is_open()) {
     error = open_failure(errno);
     return false;
   }
   SettingsScan scan;
   scan.snapshot_categories = categories;
   scan.sources[static_cast<int>(kind)].writer = state.writer.get();
-  scan_for_settings(fd, scan);
-  host::close_fd(fd);
+  if (int read_error = scan_for_settings(*host::scan_reader(file), scan)) {
+    error = std::string("cannot read: ") + std::strerror(read_error);
+    return false;
+  }
   return true;
 }
 
@@ -219,26 +218,23 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
     std::fprintf(stderr, "vostrel-event: %s\n", error.c_str());
     return EVENT_USAGE_ERROR;
   }
-  int fd = nopen(settings.user_file, NOPEN_READ);
-  if (fd < 0) {
+  host::File file = nopen(settings.user_file, NOPEN_READ);
+  if (!file.is_open()) {
     report(settings.user_file, open_failure(errno) + "; no bulletin written");
     return options.check ? EVENT_USAGE_ERROR : EVENT_FILE_ERROR;
   }
-  const bool user_tab = user_file_is_user_tab(fd);
+  const bool user_tab = user_file_is_user_tab(file);
   if (!user_tab && !check_user_dat_settings(settings, error)) {
-    host::close_fd(fd);
     std::fprintf(stderr, "vostrel-event: %s\n", error.c_str());
     return EVENT_USAGE_ERROR;
   }
   if (options.check) {
-    host::close_fd(fd);
     print_settings_check(settings, user_tab);
     return EVENT_OK;
   }
   TitleValues title_values;
   if (read_titles(settings.titles, title_values) < 0) {
     report(settings.titles, open_failure(errno) + "; no bulletin written");
-    host::close_fd(fd);
     return EVENT_FILE_ERROR;
   }
 
@@ -285,8 +281,15 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
     }
   }
 
-  scan_for_settings(fd, scan);
-  host::close_fd(fd);
+  const int read_error = scan_for_settings(*host::scan_reader(file), scan);
+  file.close();
+  if (read_error != 0) {
+    // Neither bulletins nor snapshots of part of the file: the snapshots
+    // begun are not put in place.
+    report(settings.user_file,
+           std::string("cannot read: ") + std::strerror(read_error) + "; no bulletin written");
+    return EVENT_FILE_ERROR;
+  }
   if (!user_tab) warn_of_stale_user_file(settings.user_file);
 
   for (int k = 1; k < PERIOD_KIND_COUNT; ++k) {
@@ -305,7 +308,7 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
         state.writer.reset();
       }
     }
-    if (state.file.fd >= 0) host::close_fd(state.file.fd);
+    state.file.file.close();
     if (state.writer != nullptr && !state.writer->commit(state.start, now, error)) {
       report(state.path, error + "; the snapshot is not taken");
       code = EVENT_FILE_ERROR;

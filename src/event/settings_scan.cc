@@ -121,7 +121,7 @@ CounterValue saturating_sub(CounterValue a, CounterValue b) {
   return a - b;
 }
 
-void scan_for_settings(int fd, SettingsScan& scan) {
+int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   std::vector<const RankCategoryInfo*> rows;
   for (const ScanBulletin& b : scan.bulletins)
     rows.push_back(&event_category_info(b.category)->counter);
@@ -138,7 +138,7 @@ void scan_for_settings(int fd, SettingsScan& scan) {
     }
   }
 
-  UserSource users(fd, rows, more_fields);
+  UserSource users(reader, rows, more_fields);
   RecordCounters counters(users);
   std::vector<char> eligible(scan.rules.size());
   std::vector<uint64_t> eligible_count(scan.rules.size());
@@ -241,4 +241,5 @@ void scan_for_settings(int fd, SettingsScan& scan) {
     b.eligible = eligible_count[b.rule];
     b.longest_name_length = longest[b.rule];
   }
+  return users.read_error();
 }

@@ -10,6 +10,7 @@
 
 #include "event/period.h"
 #include "event/snapshot_file.h"
+#include "host/reader.h"
 #include "ranking/counter_value.h"
 #include "ranking/leader_scan.h"
 
@@ -60,9 +61,10 @@ struct SettingsScan {
   std::vector<uint8_t> snapshot_categories;
 };
 
-// Reads the open user file `fd` from its start once and fills what each
-// bulletin found.
-void scan_for_settings(int fd, SettingsScan& scan);
+// Reads the user file through `reader` from its start once and fills what
+// each bulletin found. Returns 0, or the errno of a read that failed and
+// ended the scan early (what was found is then not the file's).
+int scan_for_settings(host::Reader& reader, SettingsScan& scan);
 
 // The sum in signed 64 bits, held at the ends instead of wrapping.
 CounterValue saturating_add(CounterValue a, CounterValue b);

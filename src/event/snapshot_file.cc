@@ -102,30 +102,28 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
   SnapshotFile file;
   if (!host::path_exists(path)) return file;
   file.state = SnapshotFile::State::kDamaged;
-  int fd = host::open_for_reading(path);
-  if (fd < 0) {
+  host::File opened = host::open_for_reading(path);
+  if (!opened.is_open()) {
     file.state = SnapshotFile::State::kUnreadable;
     file.damage = std::string("cannot open: ") + std::strerror(errno);
     return file;
   }
   auto damaged = [&](const char* why) {
-    host::close_fd(fd);
     file.damage = why;
-    return file;
+    return std::move(file);
   };
-  int64_t size = host::fd_size(fd);
+  int64_t size = host::file_size(opened);
   if (size < static_cast<int64_t>(SNAPSHOT_HEADER_LENGTH + SNAPSHOT_TRAILER_LENGTH)) {
     return damaged("shorter than a snapshot file's header and trailer");
   }
   char header[SNAPSHOT_HEADER_LENGTH];
   char trailer[SNAPSHOT_TRAILER_LENGTH];
-  if (host::read_at(fd, header, sizeof header, 0) != static_cast<long>(sizeof header) ||
-      host::read_at(fd, trailer, sizeof trailer,
+  if (host::read_at(opened, header, sizeof header, 0) != static_cast<long>(sizeof header) ||
+      host::read_at(opened, trailer, sizeof trailer,
                     size - static_cast<int64_t>(SNAPSHOT_TRAILER_LENGTH)) !=
           static_cast<long>(sizeof trailer)) {
     file.state = SnapshotFile::State::kUnreadable;
     file.damage = std::string("cannot read: ") + std::strerror(errno ? errno : EIO);
-    host::close_fd(fd);
     return file;
   }
   if (std::memcmp(header, MAGIC, 8) != 0 || std::memcmp(trailer + 88, END_MAGIC, 8) != 0) {
@@ -162,13 +160,13 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
     return damaged("records of no previous snapshot");
   }
   file.state = SnapshotFile::State::kSound;
-  file.fd = fd;
+  file.file = std::move(opened);
   return file;
 }
 
-SnapshotReader::SnapshotReader(int fd, const SnapshotDescriptor& descriptor,
+SnapshotReader::SnapshotReader(const host::File& file, const SnapshotDescriptor& descriptor,
                                const std::vector<uint8_t>& categories)
-    : fd_(fd), descriptor_(descriptor), categories_(categories), buffer_(BLOCK + RECORD_MAX) {
+    : file_(file), descriptor_(descriptor), categories_(categories), buffer_(BLOCK + RECORD_MAX) {
   for (uint8_t c : categories_) record_.held |= uint32_t{1} << (c - 1);
 }
 
@@ -188,7 +186,7 @@ bool SnapshotReader::fill(size_t wanted) {
     uint64_t left = descriptor_.length - read_;
     size_t room = (buffer_.size() - end_) & ~size_t{7};
     size_t chunk = left <= room ? static_cast<size_t>(left) : room;
-    long got = host::read_at(fd_, buffer_.data() + end_, chunk,
+    long got = host::read_at(file_, buffer_.data() + end_, chunk,
                              static_cast<int64_t>(descriptor_.offset + read_));
     if (got != static_cast<long>(chunk)) {
       set_damaged(got < 0 ? std::string("cannot read: ") + std::strerror(errno)
@@ -284,33 +282,35 @@ bool SnapshotReader::finish() {
 SnapshotWriter::SnapshotWriter(const std::string& path, PeriodKind kind,
                                const std::vector<uint8_t>& categories)
     : path_(path), categories_(categories), header_(header_bytes(kind, categories)) {
-  fd_ = host::create_temp_beside(path, temp_path_);
-  if (fd_ < 0) return;
-  if (host::write_fd(fd_, header_.data(), header_.size()) != static_cast<long>(header_.size())) {
+  file_ = host::create_temp_beside(path, temp_path_);
+  if (!file_.is_open()) return;
+  if (host::write_file(file_, header_.data(), header_.size()) !=
+      static_cast<long>(header_.size())) {
     failed_ = true;
     error_ = errno;
   }
 }
 
 SnapshotWriter::~SnapshotWriter() {
-  if (fd_ >= 0) host::close_fd(fd_);
+  file_.close();
   if (!temp_path_.empty()) host::remove_file(temp_path_);
 }
 
-bool SnapshotWriter::copy_previous(int old_fd, const SnapshotDescriptor& old_current) {
+bool SnapshotWriter::copy_previous(const host::File& old_file,
+                                   const SnapshotDescriptor& old_current) {
   std::vector<char> block(BLOCK);
   SnapshotCheck check;
   uint64_t done = 0;
   while (done < old_current.length && !failed_) {
     size_t chunk =
         static_cast<size_t>(old_current.length - done < BLOCK ? old_current.length - done : BLOCK);
-    if (host::read_at(old_fd, block.data(), chunk,
+    if (host::read_at(old_file, block.data(), chunk,
                       static_cast<int64_t>(old_current.offset + done)) !=
         static_cast<long>(chunk)) {
       break;
     }
     check.add(block.data(), chunk);
-    if (host::write_fd(fd_, block.data(), chunk) != static_cast<long>(chunk)) {
+    if (host::write_file(file_, block.data(), chunk) != static_cast<long>(chunk)) {
       failed_ = true;
       error_ = errno;
     }
@@ -319,12 +319,12 @@ bool SnapshotWriter::copy_previous(int old_fd, const SnapshotDescriptor& old_cur
   if (failed_) return false;
   if (done != old_current.length || check.value() != old_current.check) {
     // Back to the header alone: the new file has no previous snapshot.
-    host::close_fd(fd_);
+    file_.close();
     host::remove_file(temp_path_);
     temp_path_.clear();
-    fd_ = host::create_temp_beside(path_, temp_path_);
-    if (fd_ < 0 ||
-        host::write_fd(fd_, header_.data(), header_.size()) != static_cast<long>(header_.size())) {
+    file_ = host::create_temp_beside(path_, temp_path_);
+    if (!file_.is_open() || host::write_file(file_, header_.data(), header_.size()) !=
+                                static_cast<long>(header_.size())) {
       failed_ = true;
       error_ = errno;
     }
@@ -348,7 +348,7 @@ void SnapshotWriter::add(uint32_t number, std::string_view name, const CounterVa
 void SnapshotWriter::flush(bool last) {
   size_t length = last ? buffer_.size() : buffer_.size() & ~size_t{7};
   if (!failed_ && length > 0) {
-    if (host::write_fd(fd_, buffer_.data(), length) != static_cast<long>(length)) {
+    if (host::write_file(file_, buffer_.data(), length) != static_cast<long>(length)) {
       failed_ = true;
       error_ = errno;
     }
@@ -359,7 +359,7 @@ void SnapshotWriter::flush(bool last) {
 }
 
 bool SnapshotWriter::commit(CivilDate start, int64_t taken, std::string& error) {
-  if (fd_ < 0) {
+  if (!file_.is_open()) {
     error = std::string("cannot make a file beside it: ") + std::strerror(errno ? errno : EIO);
     return false;
   }
@@ -372,14 +372,12 @@ bool SnapshotWriter::commit(CivilDate start, int64_t taken, std::string& error) 
   put_descriptor(trailer, previous_);
   put_le(trailer, check_of(header_ + trailer), 8);
   trailer.append(END_MAGIC, 8);
-  if (!failed_ &&
-      host::write_fd(fd_, trailer.data(), trailer.size()) != static_cast<long>(trailer.size())) {
+  if (!failed_ && host::write_file(file_, trailer.data(), trailer.size()) !=
+                      static_cast<long>(trailer.size())) {
     failed_ = true;
     error_ = errno;
   }
-  int fd = fd_;
-  fd_ = -1;
-  if (!host::sync_and_close_fd(fd) && !failed_) {
+  if (!host::sync_and_close(file_) && !failed_) {
     failed_ = true;
     error_ = errno;
   }

@@ -41,6 +41,7 @@
 
 #include "event/event_categories.h"
 #include "event/period.h"
+#include "host/file.h"
 #include "ranking/counter_value.h"
 #include "ranking/user_record.h"
 
@@ -88,7 +89,7 @@ struct SnapshotFile {
   enum class State { kMissing, kSound, kDamaged, kUnreadable };
   State state = State::kMissing;
   std::string damage;  // why kDamaged or kUnreadable
-  int fd = -1;         // open while kSound; the caller closes it
+  host::File file;     // open while kSound
   std::vector<uint8_t> categories;
   SnapshotDescriptor current, previous;
 };
@@ -101,7 +102,8 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind);
 // One snapshot's records, read in blocks as the user file is.
 class SnapshotReader {
  public:
-  SnapshotReader(int fd, const SnapshotDescriptor& descriptor,
+  // Reads from `file`, which must stay open while this reads.
+  SnapshotReader(const host::File& file, const SnapshotDescriptor& descriptor,
                  const std::vector<uint8_t>& categories);
 
   // The record of `number`, or nullptr when the snapshot has none; numbers
@@ -118,7 +120,7 @@ class SnapshotReader {
   bool fill(size_t wanted);
   void set_damaged(const std::string& why);
 
-  int fd_;
+  const host::File& file_;
   SnapshotDescriptor descriptor_;
   std::vector<uint8_t> categories_;
   std::vector<char> buffer_;
@@ -145,11 +147,11 @@ class SnapshotWriter {
   SnapshotWriter& operator=(const SnapshotWriter&) = delete;
 
   // False when the file beside cannot be made (errno tells why).
-  bool created() const { return fd_ >= 0; }
+  bool created() const { return file_.is_open(); }
   // Copies the old file's current snapshot as the previous one, before any
   // add; false when its records fail their check or cannot be read (the
   // new file then has no previous snapshot).
-  bool copy_previous(int old_fd, const SnapshotDescriptor& old_current);
+  bool copy_previous(const host::File& old_file, const SnapshotDescriptor& old_current);
   // A user's record of this run's snapshot; `counters` by category - 1.
   void add(uint32_t number, std::string_view name, const CounterValue* counters);
   // Ends this run's snapshot, of the period starting on `start`, writes the
@@ -161,7 +163,7 @@ class SnapshotWriter {
   void flush(bool last);
 
   std::string path_, temp_path_;
-  int fd_ = -1;
+  host::File file_;
   bool failed_ = false;
   int error_ = 0;
   std::vector<uint8_t> categories_;

@@ -79,7 +79,7 @@ TEST_F(SnapshotFileTest, TheBytesAreThoseOfTheLayoutAndReadBack) {
   ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
   EXPECT_EQ(file.current.start_date, 20270101u);
   EXPECT_EQ(file.previous.start_date, 0u);
-  SnapshotReader reader(file.fd, file.current, file.categories);
+  SnapshotReader reader(file.file, file.current, file.categories);
   EXPECT_EQ(reader.at(2), nullptr);
   const SnapshotRecord* r = reader.at(3);
   ASSERT_NE(r, nullptr);
@@ -88,32 +88,32 @@ TEST_F(SnapshotFileTest, TheBytesAreThoseOfTheLayoutAndReadBack) {
   EXPECT_EQ(r->counters[CATEGORY_CALLERS - 1], INT64_MIN);
   EXPECT_EQ(r->held, (1u << 0) | (1u << 3));
   EXPECT_TRUE(reader.finish()) << reader.damage();
-  host::close_fd(file.fd);
+  file.file.close();
 
   // The next period: this file's snapshot becomes the previous one, first.
   {
     SnapshotFile old = open_snapshot_file(path, PeriodKind::kMonth);
     SnapshotWriter writer(path, PeriodKind::kMonth, categories);
-    ASSERT_TRUE(writer.copy_previous(old.fd, old.current));
+    ASSERT_TRUE(writer.copy_previous(old.file, old.current));
     writer.add(1, "Ann", bo);
     std::string error;
     ASSERT_TRUE(writer.commit({2027, 2, 1}, 2000, error)) << error;
-    host::close_fd(old.fd);
+    old.file.close();
   }
   file = open_snapshot_file(path, PeriodKind::kMonth);
   ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
   EXPECT_EQ(file.previous.start_date, 20270101u);
   EXPECT_EQ(file.current.start_date, 20270201u);
   EXPECT_EQ(read().substr(32, records.size()), records);
-  SnapshotReader previous(file.fd, file.previous, file.categories);
-  SnapshotReader current(file.fd, file.current, file.categories);
+  SnapshotReader previous(file.file, file.previous, file.categories);
+  SnapshotReader current(file.file, file.current, file.categories);
   ASSERT_NE(previous.at(1), nullptr);
   EXPECT_EQ(previous.at(1)->counters[0], 5);
   ASSERT_NE(current.at(1), nullptr);
   EXPECT_EQ(current.at(1)->counters[0], 300);
   EXPECT_TRUE(previous.finish());
   EXPECT_TRUE(current.finish());
-  host::close_fd(file.fd);
+  file.file.close();
   // Another kind's file is not this kind's.
   EXPECT_EQ(open_snapshot_file(path, PeriodKind::kWeek).state, SnapshotFile::State::kDamaged);
 }
@@ -156,11 +156,11 @@ TEST_F(SnapshotFileTest, DamageIsFoundWhereverItIs) {
       continue;
     }
     ASSERT_EQ(file.state, SnapshotFile::State::kSound);
-    SnapshotReader reader(file.fd, file.current, file.categories);
+    SnapshotReader reader(file.file, file.current, file.categories);
     for (uint32_t n = 1; n <= 20000; ++n) reader.at(n);
     EXPECT_FALSE(reader.finish());
     EXPECT_FALSE(reader.damage().empty());
-    host::close_fd(file.fd);
+    file.file.close();
   }
   // Cut short.
   std::ofstream(path, std::ios::binary) << sound.substr(0, sound.size() - 3);

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/clock.h"
 
 namespace host {
 namespace {
+
+int fd_of(const File& file) { return static_cast<int>(file.native()); }
 
 bool exists_as_spelled(const std::string& path) {
   struct stat st {};
@@ -82,15 +85,16 @@ constexpr int IN_PLACE_LOCK_ATTEMPTS = 40;
 constexpr int IN_PLACE_LOCK_WAIT_MS = 50;
 
 // The file beside `target`, a name as the host spells it (no links left).
-int create_temp_for(const std::string& target, std::string& temp_path) {
+File create_temp_for(const std::string& target, std::string& temp_path) {
   size_t slash = target.rfind('/');
   std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string pattern = directory + "." + base + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
+  File file(::mkostemp(name.data(), O_CLOEXEC));
+  if (!file.is_open()) return file;
+  int fd = fd_of(file);
   // A replacement keeps what the sysop gave the file it replaces: its owner
   // and group where this process may give them (a group alone when only
   // that is allowed), then its permissions, which a change of owner may
@@ -106,7 +110,7 @@ int create_temp_for(const std::string& target, std::string& temp_path) {
   }
   ::fchmod(fd, mode);
   temp_path.assign(name.data());
-  return fd;
+  return file;
 }
 
 }  // namespace
@@ -146,17 +150,19 @@ std::string resolve_path(const std::string& path) {
 OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share share) {
   OpenResult result;
   std::string host_path = resolve_path(path);
-  int fd;
+  int opened;
   do {
-    fd = ::open(host_path.c_str(), open_flags_for(flags), 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+    opened = ::open(host_path.c_str(), open_flags_for(flags), 0666);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
     result.error = OpenError::kOther;
     return result;
   }
+  File file(opened);
+  int fd = opened;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+    file.close();
     errno = EISDIR;
     result.error = OpenError::kOther;
     return result;
@@ -169,7 +175,7 @@ OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share sh
     } while (rc < 0 && errno == EINTR);
     if (rc < 0) {
       int saved = errno;
-      ::close(fd);  // another process holds it: leave the file alone
+      file.close();  // another process holds it: leave the file alone
       errno = saved;
       result.error = (saved == EWOULDBLOCK) ? OpenError::kDenied : OpenError::kOther;
       return result;
@@ -177,29 +183,28 @@ OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share sh
   }
   if (flags.truncate && ::ftruncate(fd, 0) < 0) {
     int saved = errno;
-    ::close(fd);
+    file.close();
     errno = saved;
     result.error = OpenError::kOther;
     return result;
   }
-  result.fd = fd;
+  result.file = std::move(file);
   return result;
 }
 
-int open_for_reading(const std::string& path) {
+File open_for_reading(const std::string& path) {
   std::string host_path = resolve_path(path);
   int fd;
   do {
     fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  File file(fd < 0 ? File::kNone : fd);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (file.is_open() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    file.close();
     errno = EISDIR;
-    return -1;
   }
-  return fd;
+  return file;
 }
 
 namespace {
@@ -224,18 +229,21 @@ long read_whole(void* buffer, size_t length, ReadSome read_some) {
 
 }  // namespace
 
-long read_fd(int fd, void* buffer, size_t length) {
+long read_file(const File& file, void* buffer, size_t length) {
+  int fd = fd_of(file);
   return read_whole(buffer, length,
                     [fd](char* to, size_t count, size_t) { return ::read(fd, to, count); });
 }
 
-long read_at(int fd, void* buffer, size_t length, int64_t offset) {
+long read_at(const File& file, void* buffer, size_t length, int64_t offset) {
+  int fd = fd_of(file);
   return read_whole(buffer, length, [fd, offset](char* to, size_t count, size_t done) {
     return ::pread(fd, to, count, static_cast<off_t>(offset + static_cast<int64_t>(done)));
   });
 }
 
-long write_fd(int fd, const void* buffer, size_t length) {
+long write_file(const File& file, const void* buffer, size_t length) {
+  int fd = fd_of(file);
   const char* in = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < length) {
@@ -250,56 +258,54 @@ long write_fd(int fd, const void* buffer, size_t length) {
   return static_cast<long>(done);
 }
 
-bool seek_fd(int fd, int64_t offset) { return ::lseek(fd, offset, SEEK_SET) == offset; }
+bool seek_file(const File& file, int64_t offset) {
+  return ::lseek(fd_of(file), offset, SEEK_SET) == offset;
+}
 
-int64_t fd_size(int fd) {
+int64_t file_size(const File& file) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return -1;
+  if (::fstat(fd_of(file), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
-void close_fd(int fd) {
-  if (fd >= 0) ::close(fd);
-}
-
-bool sync_fd(int fd) {
+bool sync_file(const File& file) {
   int rc;
   do {
-    rc = ::fsync(fd);
+    rc = ::fsync(fd_of(file));
   } while (rc < 0 && errno == EINTR);
   return rc == 0;
 }
 
-bool sync_and_close_fd(int fd) {
-  if (fd < 0) return false;
-  bool ok = sync_fd(fd);
-  if (::close(fd) < 0 && errno != EINTR) ok = false;
+bool sync_and_close(File& file) {
+  if (!file.is_open()) return false;
+  bool ok = sync_file(file);
+  if (!file.close()) ok = false;
   return ok;
 }
 
 namespace {
 
-bool set_record_lock(int fd, short type, int64_t offset, int64_t length) {
+bool set_record_lock(const File& file, short type, int64_t offset, int64_t length) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = offset;
   lock.l_len = length;
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  return ::fcntl(fd_of(file), F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace
 
-bool lock_record(int fd, int64_t offset, int64_t length) {
-  return set_record_lock(fd, F_WRLCK, offset, length);
+bool lock_record(const File& file, int64_t offset, int64_t length) {
+  return set_record_lock(file, F_WRLCK, offset, length);
 }
 
-bool lock_record_shared(int fd, int64_t offset, int64_t length) {
-  return set_record_lock(fd, F_RDLCK, offset, length);
+bool lock_record_shared(const File& file, int64_t offset, int64_t length) {
+  return set_record_lock(file, F_RDLCK, offset, length);
 }
 
-void unlock_record(int fd, int64_t offset, int64_t length) {
-  set_record_lock(fd, F_UNLCK, offset, length);
+void unlock_record(const File& file, int64_t offset, int64_t length) {
+  set_record_lock(file, F_UNLCK, offset, length);
 }
 
 bool is_plain_file(const std::string& path) {
@@ -347,32 +353,34 @@ std::string final_target(const std::string& path) {
   return {};
 }
 
-int create_temp_beside(const std::string& path, std::string& temp_path) {
+File create_temp_beside(const std::string& path, std::string& temp_path) {
   std::string target = final_target(path);
-  if (target.empty()) return -1;
+  if (target.empty()) return File();
   return create_temp_for(target, temp_path);
 }
 
-FileBeside::FileBeside(const std::string& path, int held_fd) {
+FileBeside::FileBeside(const std::string& path, const File* held) {
   target_ = final_target(path);
   if (target_.empty()) return;
-  fd_ = create_temp_for(target_, temp_path_);
-  if (fd_ >= 0) return;
+  own_ = create_temp_for(target_, temp_path_);
+  if (own_.is_open()) {
+    file_ = &own_;
+    return;
+  }
   temp_path_.clear();
   // No file may be made in the target's directory: the target itself may
   // still be writable, as a sysop who locks the directory means it to be.
-  if (errno == EACCES || errno == EPERM) open_in_place(held_fd);
+  if (errno == EACCES || errno == EPERM) open_in_place(held);
 }
 
-void FileBeside::open_in_place(int held_fd) {
+void FileBeside::open_in_place(const File* held) {
   int denied_errno = errno;
   struct stat st {};
   if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     errno = denied_errno;
     return;
   }
-  int fd = held_fd;
-  if (fd < 0) {
+  if (held == nullptr) {
     // Opened without truncation, locked, and only then truncated.
     const OpenFlags rewrite{Access::kWriteOnly, false, true, false};
     OpenResult result;
@@ -381,30 +389,32 @@ void FileBeside::open_in_place(int held_fd) {
       if (result.error != OpenError::kDenied || attempt == IN_PLACE_LOCK_ATTEMPTS) break;
       clock().sleep_ms(IN_PLACE_LOCK_WAIT_MS);
     }
-    if (result.fd < 0) return;
-    fd = result.fd;
-  } else if (::ftruncate(fd, 0) != 0 || !seek_fd(fd, 0)) {
+    if (!result.file.is_open()) return;
+    own_ = std::move(result.file);
+    file_ = &own_;
+  } else if (::ftruncate(fd_of(*held), 0) != 0 || !seek_file(*held, 0)) {
     return;
+  } else {
+    file_ = held;
   }
-  fd_ = fd;
-  owns_fd_ = held_fd < 0;
   in_place_ = true;
 }
 
 FileBeside::~FileBeside() {
-  if (fd_ >= 0 && owns_fd_) close_fd(fd_);
+  // The file beside closes first (own_ goes after this body).
+  own_.close();
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
 }
 
 bool FileBeside::write(const std::string& text) {
-  return write_fd(fd_, text.data(), text.size()) == static_cast<long>(text.size());
+  return write_file(*file_, text.data(), text.size()) == static_cast<long>(text.size());
 }
 
 bool FileBeside::commit() {
-  int fd = fd_;
-  fd_ = -1;
-  if (in_place_) return owns_fd_ ? sync_and_close_fd(fd) : sync_fd(fd);
-  if (!sync_and_close_fd(fd) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) return false;
+  const File* file = file_;
+  file_ = nullptr;
+  if (in_place_) return file == &own_ ? sync_and_close(own_) : sync_file(*file);
+  if (!sync_and_close(own_) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) return false;
   temp_path_.clear();
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/file.h"
 #include "host/signal_hold.h"
 
 namespace host {
@@ -26,7 +27,7 @@ enum class Share { kDenyNone, kDenyWrite, kDenyAll };
 enum class OpenError { kNone, kDenied, kOther };
 
 struct OpenResult {
-  int fd = -1;
+  File file;
   OpenError error = OpenError::kNone;
 };
 
@@ -42,29 +43,29 @@ std::string resolve_path(const std::string& path);
 // lock closes the file and reports kDenied.
 OpenResult open_shared(const std::string& path, const OpenFlags& flags, Share share);
 
-// Opens a file with no share lock, for reading (text streams of the session).
-int open_for_reading(const std::string& path);
+// Opens a file with no share lock, for reading (text streams of the session);
+// not open when it cannot be opened.
+File open_for_reading(const std::string& path);
 
 // Low-level I/O; results as read(2)/write(2), retried on EINTR, writes whole
 // unless the device refuses.
-long read_fd(int fd, void* buffer, size_t length);
-// The same at `offset`, without moving the position that read_fd goes on from.
-long read_at(int fd, void* buffer, size_t length, int64_t offset);
-long write_fd(int fd, const void* buffer, size_t length);
-bool seek_fd(int fd, int64_t offset);
-int64_t fd_size(int fd);
-void close_fd(int fd);
+long read_file(const File& file, void* buffer, size_t length);
+// The same at `offset`, without moving the position that read_file goes on from.
+long read_at(const File& file, void* buffer, size_t length, int64_t offset);
+long write_file(const File& file, const void* buffer, size_t length);
+bool seek_file(const File& file, int64_t offset);
+int64_t file_size(const File& file);
 // Pushes the file's data to the disk and closes it; false when either step
 // fails (a full disk can show only here).
-bool sync_and_close_fd(int fd);
+bool sync_and_close(File& file);
 // Pushes the file's data to the disk, leaving it open.
-bool sync_fd(int fd);
+bool sync_file(const File& file);
 
 // A write lock on bytes [offset, offset + length), refused at once when held.
-bool lock_record(int fd, int64_t offset, int64_t length);
+bool lock_record(const File& file, int64_t offset, int64_t length);
 // The same as a shared (read) lock, which other readers may hold at once.
-bool lock_record_shared(int fd, int64_t offset, int64_t length);
-void unlock_record(int fd, int64_t offset, int64_t length);
+bool lock_record_shared(const File& file, int64_t offset, int64_t length);
+void unlock_record(const File& file, int64_t offset, int64_t length);
 
 // True when the path names a regular file (not a directory).
 bool is_plain_file(const std::string& path);
@@ -82,17 +83,17 @@ std::string final_target(const std::string& path);
 // Creates an empty file beside the final target of `path` with a unique
 // name, open for writing. When the target exists, the new file takes its
 // owner and group (as far as this process may give them) and its permission
-// bits; otherwise the usual permissions less the umask. Returns the
-// descriptor and fills `temp_path`, or -1.
-int create_temp_beside(const std::string& path, std::string& temp_path);
+// bits; otherwise the usual permissions less the umask. Returns the file
+// and fills `temp_path`, or a file that is not open.
+File create_temp_beside(const std::string& path, std::string& temp_path);
 
 // A new text for `path`, put where the sysop keeps it: a symbolic link stays
 // and its final target gets the text. The text goes to a file beside the
 // target (create_temp_beside) and is renamed over it only once complete and
 // on disk, so it appears whole or not at all. Where no file may be made
 // beside the target but the target itself may be written, the target is
-// written in place instead under its deny-all share: `held_fd`, when given,
-// is a descriptor of the target that already holds that share; otherwise the
+// written in place instead under its deny-all share: `held`, when given,
+// is the target already open and holding that share; otherwise the
 // target is opened and the share taken here, waited for up to about two
 // seconds while a reader holds it. In place, a failed write can leave the
 // file short. Whatever way the writer leaves, the file beside does not stay;
@@ -100,14 +101,14 @@ int create_temp_beside(const std::string& path, std::string& temp_path);
 // requests wait (a dropped line signals the whole process group).
 class FileBeside {
  public:
-  explicit FileBeside(const std::string& path, int held_fd = -1);
+  explicit FileBeside(const std::string& path, const File* held = nullptr);
   ~FileBeside();
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
 
   // False when neither a file beside nor the target in place could be
   // opened for the text (errno tells why).
-  bool created() const { return fd_ >= 0; }
+  bool created() const { return file_ != nullptr && file_->is_open(); }
   // True when the text goes into the target itself.
   bool in_place() const { return in_place_; }
   // False on a short or failed write.
@@ -118,16 +119,16 @@ class FileBeside {
   bool commit();
 
  private:
-  void open_in_place(int held_fd);
+  void open_in_place(const File* held);
 
   // First, so that the signals are held before the file exists and given
   // back only after it is gone.
   SignalsHeldBack held_signals_;
   std::string target_;
   std::string temp_path_;
-  int fd_ = -1;
+  File own_;                    // the file beside, or the target opened here
+  const File* file_ = nullptr;  // own_, or the caller's held target
   bool in_place_ = false;
-  bool owns_fd_ = true;  // false for the caller's held descriptor
 };
 
 }  // namespace host

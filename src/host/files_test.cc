@@ -84,16 +84,16 @@ TEST_F(ResolvePathTest, OpeningAndTestingUseTheMatch) {
   host::OpenResult r =
       host::open_shared(root + "/data/user/NEW.TXT", {host::Access::kWriteOnly, true, false, false},
                         host::Share::kDenyAll);
-  ASSERT_GE(r.fd, 0);
-  host::close_fd(r.fd);
+  ASSERT_TRUE(r.file.is_open());
+  r.file.close();
   struct stat st {};
   EXPECT_EQ(::stat((root + "/Data/User/NEW.TXT").c_str(), &st), 0);
 
   // A truncating open truncates the file it matched.
   r = host::open_shared(root + "/data/user/name.dat",
                         {host::Access::kWriteOnly, false, true, false}, host::Share::kDenyAll);
-  ASSERT_GE(r.fd, 0);
-  host::close_fd(r.fd);
+  ASSERT_TRUE(r.file.is_open());
+  r.file.close();
   ASSERT_EQ(::stat((root + "/Data/User/NAME.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
 
@@ -102,9 +102,9 @@ TEST_F(ResolvePathTest, OpeningAndTestingUseTheMatch) {
 
   // A directory is not a file to open.
   r = host::open_shared(root + "/data", {}, host::Share::kDenyWrite);
-  EXPECT_EQ(r.fd, -1);
+  EXPECT_FALSE(r.file.is_open());
   EXPECT_EQ(r.error, host::OpenError::kOther);
-  EXPECT_EQ(host::open_for_reading(root + "/data"), -1);
+  EXPECT_FALSE(host::open_for_reading(root + "/data").is_open());
 }
 
 TEST_F(ResolvePathTest, TemporaryFileTakesThePermissionsOfTheFileItReplaces) {
@@ -112,9 +112,9 @@ TEST_F(ResolvePathTest, TemporaryFileTakesThePermissionsOfTheFileItReplaces) {
   std::ofstream(bulletin) << "old";
   ASSERT_EQ(::chmod(bulletin.c_str(), 0640), 0);
   std::string temp;
-  int fd = host::create_temp_beside(root + "/data/bull.asc", temp);
-  ASSERT_GE(fd, 0);
-  host::close_fd(fd);
+  host::File fd = host::create_temp_beside(root + "/data/bull.asc", temp);
+  ASSERT_TRUE(fd.is_open());
+  fd.close();
   struct stat st {};
   ASSERT_EQ(::stat(temp.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -124,8 +124,8 @@ TEST_F(ResolvePathTest, TemporaryFileTakesThePermissionsOfTheFileItReplaces) {
   mode_t mask = ::umask(022);
   fd = host::create_temp_beside(root + "/Data/NEW.ASC", temp);
   ::umask(mask);
-  ASSERT_GE(fd, 0);
-  host::close_fd(fd);
+  ASSERT_TRUE(fd.is_open());
+  fd.close();
   ASSERT_EQ(::stat(temp.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
@@ -150,8 +150,8 @@ class FileBesideTest : public ResolvePathTest {
       out.insert(entry.path().filename().string());
     return out;
   }
-  bool replace(const std::string& path, const std::string& text, int held_fd = -1) {
-    host::FileBeside file(path, held_fd);
+  bool replace(const std::string& path, const std::string& text, const host::File* held = nullptr) {
+    host::FileBeside file(path, held);
     return file.created() && file.write(text) && file.commit();
   }
   ino_t inode(const std::string& path) {
@@ -251,12 +251,12 @@ TEST_F(FileBesideTest, LockedDirectoryIsWrittenInPlace) {
       // stays open and locked.
       int fd = ::open(held.c_str(), O_RDWR);
       if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return 3;
-      if (!replace(held, "held text", fd)) return 4;
+      host::File held_file(fd);
+      if (!replace(held, "held text", &held_file)) return 4;
       int other = ::open(held.c_str(), O_RDONLY);
       if (::flock(other, LOCK_SH | LOCK_NB) == 0) return 5;
       ::close(other);
       if (::fcntl(fd, F_GETFD) < 0) return 6;
-      ::close(fd);
     }
     {
       host::FileBeside file(read_only);

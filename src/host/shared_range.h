@@ -7,13 +7,15 @@
 
 #include <cstdint>
 
+#include "host/file.h"
+
 namespace host {
 
 // A shared (read) open-file-description lock on [offset, offset + length).
 // A refused attempt is tried again after a wait that grows from 1 ms to
 // 64 ms, until the lock is given or about `patience_ms` have passed; false
 // then. A hang-up or a request to terminate ends the waiting at once.
-bool lock_range_shared(int fd, int64_t offset, int64_t length, int patience_ms);
+bool lock_range_shared(const File& file, int64_t offset, int64_t length, int patience_ms);
 
 }  // namespace host
 

@@ -7,7 +7,7 @@ namespace host {
 int LineReader::peek_byte() {
   if (used_ == filled_) {
     if (at_end_) return -1;
-    long n = read_fd(fd_, buffer_, sizeof buffer_);
+    long n = read_file(file_, buffer_, sizeof buffer_);
     if (n <= 0) {
       at_end_ = true;
       return -1;

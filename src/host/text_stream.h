@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <string>
 
+#include "host/file.h"
+
 namespace host {
 
 class LineReader {
  public:
-  // Reads from `fd` (not owned); `text_mode` drops the CR of a CR LF.
-  LineReader(int fd, bool text_mode) : fd_(fd), text_mode_(text_mode) {}
+  // Reads from `file`, which stays the caller's; `text_mode` drops the CR
+  // of a CR LF.
+  LineReader(const File& file, bool text_mode) : file_(file), text_mode_(text_mode) {}
 
   // Reads the characters up to and including the next LF, but at most
   // `max_chars` of them. Returns false, leaving `line` alone, when the end of
@@ -22,7 +25,7 @@ class LineReader {
   int next_byte();  // -1 at the end
   int peek_byte();
 
-  int fd_;
+  const File& file_;
   bool text_mode_;
   char buffer_[4096];
   size_t used_ = 0;

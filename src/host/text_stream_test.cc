@@ -16,12 +16,13 @@ std::vector<std::string> read_all(const std::string& bytes, size_t width, bool t
   int fd = ::mkstemp(name);
   EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ::lseek(fd, 0, SEEK_SET);
-  host::LineReader reader(fd, text_mode);
+  host::File file(fd);
+  host::LineReader reader(file, text_mode);
   std::vector<std::string> lines;
   std::string line = "untouched";
   while (reader.read_line(line, width)) lines.push_back(line);
   EXPECT_EQ(line, lines.empty() ? "untouched" : lines.back());  // the end leaves it alone
-  ::close(fd);
+  file.close();
   ::unlink(name);
   return lines;
 }

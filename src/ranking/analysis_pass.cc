@@ -1,12 +1,14 @@
 // The name-length analysis pass. Its scan also finds the ten places of the
 // run's category (leader_scan.h), so that the file is read once per run.
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "base/text_fields.h"
 #include "door/door.h"
 #include "door/share.h"
 #include "host/files.h"
+#include "host/reader.h"
 #include "ranking/leader_scan.h"
 #include "ranking/pass_texts.h"
 #include "ranking/rank_category.h"
@@ -120,8 +122,8 @@ void analyze_users() {
     out_str(usage_text);
     end_program(1);
   }
-  int fd = nopen(run.infile, NOPEN_READ);
-  if (fd == -1) {
+  host::File file = nopen(run.infile, NOPEN_READ);
+  if (!file.is_open()) {
     out_printf("\n\x01h\x01rError opening %s\n", run.infile.c_str());
     end_program(1);
   }
@@ -129,7 +131,8 @@ void analyze_users() {
 
   const RankCategoryInfo* category = rank_category(run.category);
   LeaderScan places;
-  UserSource users(fd, category);
+  std::unique_ptr<host::Reader> reader = host::scan_reader(file);
+  UserSource users(*reader, category);
   ProgressText progress;
   while (users.next()) {
     uint32_t user_number = users.user_number();
@@ -155,7 +158,11 @@ void analyze_users() {
       places.consider(users.name_text(), users.counter_text(*category), value, user_number);
     }
   }
-  host::close_fd(fd);
+  if (users.read_error() != 0) {
+    out_printf("\n\x01h\x01rError reading %s\n", run.infile.c_str());
+    end_program(1);
+  }
+  file.close();
 
   keep_one_scan(places, category != nullptr);
 

@@ -10,6 +10,7 @@
 #include "ranking/user_file_test_util.h"
 #include "settings/program_texts.h"
 #include "settings/run_settings.h"
+#include "support/failing_reader.h"
 #include "support/program_state.h"
 
 namespace {
@@ -228,6 +229,47 @@ TEST_F(AnalysisPass, UnreadableFileEndsTheRun) {
     EXPECT_EQ(e.code, 1);
   }
   EXPECT_EQ(sink.text, "\nError opening " + dir.file("NOPE.DAT") + "\n");
+}
+
+// A read that fails ends the run once the users read before it are shown:
+// "Error reading" in the colours of "Error opening", exit code 1, and no
+// places kept for the passes.
+TEST_F(AnalysisPass, ReadErrorEndsTheRunAfterTheUsersReadBeforeIt) {
+  std::string file;
+  for (int n = 1; n <= 300; ++n) file += user("U" + std::to_string(n), "1");
+  std::string numbers;
+  for (int n = 1; n <= 256; ++n) {
+    std::string text = std::to_string(n);
+    numbers += std::string(4 - text.size(), ' ') + text + "\b\b\b\b";
+  }
+  support::ReadFaults faults;
+  faults.failing_read = 1;  // the second block: users 257 to 300
+  {
+    support::ScanReadFaults failing(faults);
+    EXPECT_EQ(analyze(file, 20), 1);
+  }
+  EXPECT_EQ(sink.text,
+            "\nAnalyzing User #" + numbers + "\nError reading " + dir.file("USER.DAT") + "\n");
+  EXPECT_FALSE(ranking.one_scan.complete);
+
+  // In colour, from the same attribute as each message's own place.
+  SetUp();
+  sink.text.clear();
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  faults.failing_read = 0;
+  {
+    support::ScanReadFaults failing(faults);
+    EXPECT_EQ(analyze(file, 20), 1);
+  }
+  EXPECT_EQ(sink.text, "\n\x1b[1m\x1b[33mAnalyzing User #\n\x1b[31mError reading " +
+                           dir.file("USER.DAT") + "\n");
+  SetUp();
+  sink.text.clear();
+  session.term_flags = TERM_ANSI | TERM_COLOR;
+  console.current_attr = 0x0E;  // bright yellow, as after "Analyzing User #"
+  run.infile = dir.file("NOPE.DAT");
+  EXPECT_THROW(analyze_users(), ProgramExit);
+  EXPECT_EQ(sink.text, "\n\x1b[31mError opening " + dir.file("NOPE.DAT") + "\n");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The ranking passes: place k of the leader list, from the places that one
 // scan of the user file found (leader_scan.h). The analysis pass's scan
 // gives them; a pass whose run differs from that scan's scans once itself.
+#include <memory>
+
 #include "door/door.h"
 #include "door/share.h"
 #include "host/files.h"
+#include "host/reader.h"
 #include "ranking/leader_scan.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
@@ -28,16 +31,17 @@ bool places_apply() {
 
 // Scans the user file for the places of the run's category, as the analysis
 // pass does but without its messages; ends the run when the file cannot be
-// opened.
+// opened or read.
 void find_places(const RankCategoryInfo* category) {
-  int fd = nopen(run.infile, NOPEN_READ);
-  if (fd == -1) {
+  host::File file = nopen(run.infile, NOPEN_READ);
+  if (!file.is_open()) {
     out_printf("\n\x01h\x01rError opening %s\n", run.infile.c_str());
     end_program(1);
   }
   LeaderScan places;
   if (category != nullptr) {
-    UserSource users(fd, category);
+    std::unique_ptr<host::Reader> reader = host::scan_reader(file);
+    UserSource users(*reader, category);
     while (users.next()) {
       if (users.passed_over()) continue;
       if (users.security_level() >= run.skip_level) continue;
@@ -47,8 +51,12 @@ void find_places(const RankCategoryInfo* category) {
                         users.user_number());
       }
     }
+    if (users.read_error() != 0) {
+      out_printf("\n\x01h\x01rError reading %s\n", run.infile.c_str());
+      end_program(1);
+    }
   }
-  host::close_fd(fd);
+  file.close();
   keep_one_scan(places, category != nullptr);
 }
 

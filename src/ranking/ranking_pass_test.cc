@@ -10,6 +10,7 @@
 #include "ranking/user_file_test_util.h"
 #include "settings/program_texts.h"
 #include "settings/run_settings.h"
+#include "support/failing_reader.h"
 #include "support/program_state.h"
 #include "support/ranking_pass_by_scan.h"
 
@@ -240,6 +241,24 @@ TEST_F(RankingPass, UnreadableFileEndsTheRunWhenItMustScan) {
     EXPECT_EQ(e.code, 1);
   }
   EXPECT_EQ(sink.text, "\nError opening " + dir.file("NOPE.DAT") + "\n");
+}
+
+// A read error in a pass's own scan ends the run as one in the analysis
+// pass does, and leaves no places behind for a bulletin.
+TEST_F(RankingPass, ReadErrorInItsOwnScanEndsTheRun) {
+  run.infile = dir.write("USER.DAT", poster("Al", "7") + poster("Bo", "9"));
+  support::ReadFaults faults;
+  faults.failing_read = 0;
+  support::ScanReadFaults failing(faults);
+  run.pass_number = 1;
+  try {
+    ranking_pass();
+    FAIL() << "the pass went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  EXPECT_EQ(sink.text, "\nError reading " + run.infile + "\n");
+  EXPECT_FALSE(ranking.one_scan.complete);
 }
 
 TEST_F(RankingPass, RunTakesItsPlacesFromTheAnalysisScanAlone) {

@@ -4,10 +4,11 @@
 #ifndef VOSTREL_RANKING_RECORD_BLOCKS_H_
 #define VOSTREL_RANKING_RECORD_BLOCKS_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
-#include "host/files.h"
+#include "host/reader.h"
 
 template <size_t RECORD_LENGTH>
 class RecordBlocks {
@@ -17,13 +18,14 @@ class RecordBlocks {
   static constexpr size_t BLOCK_RECORDS = 256;
   static constexpr size_t BUFFER_ALIGNMENT = 4096;
 
-  // Reads from the open handle `fd`, which stays the caller's to close.
-  explicit RecordBlocks(int fd) : fd_(fd) {}
+  // Reads through `reader`, which stays the caller's.
+  explicit RecordBlocks(host::Reader& reader) : reader_(reader) {}
   RecordBlocks(const RecordBlocks&) = delete;
   RecordBlocks& operator=(const RecordBlocks&) = delete;
 
   // The next whole record as read, or nullptr once the file gives no further
-  // RECORD_LENGTH bytes (its end, a short last piece, or a read error).
+  // RECORD_LENGTH bytes: its end (a short last piece is dropped, as the end),
+  // or a read error, which read_error() then tells.
   const char* next() {
     if (end_ - start_ < RECORD_LENGTH && !fill()) return nullptr;
     const char* record = buffer_ + start_;
@@ -31,7 +33,16 @@ class RecordBlocks {
     return record;
   }
 
-  int fd() const { return fd_; }
+  host::Reader& reader() const { return reader_; }
+  // The errno of the read that failed, or 0 when none has.
+  int read_error() const { return read_error_; }
+  // Ends the records here, those still in the buffer too, as after a read
+  // that failed with `error`.
+  void fail(int error) {
+    at_end_ = true;
+    read_error_ = error;
+    start_ = end_ = 0;
+  }
 
  private:
   // Tops the buffer up to at least one whole record; false when it cannot.
@@ -43,9 +54,13 @@ class RecordBlocks {
     start_ = 0;
     end_ = left;
     while (end_ < RECORD_LENGTH) {
-      long got = host::read_fd(fd_, buffer_ + end_, sizeof buffer_ - end_);
-      if (got <= 0) {  // end of file or a read error: no further record
+      long got = reader_.read(buffer_ + end_, sizeof buffer_ - end_);
+      if (got == 0) {  // the end of the file: a piece left over is no record
         at_end_ = true;
+        return false;
+      }
+      if (got < 0) {
+        fail(errno != 0 ? errno : EIO);
         return false;
       }
       end_ += static_cast<size_t>(got);
@@ -53,8 +68,9 @@ class RecordBlocks {
     return true;
   }
 
-  int fd_;
+  host::Reader& reader_;
   bool at_end_ = false;
+  int read_error_ = 0;
   size_t start_ = 0;  // first unused byte of buffer_
   size_t end_ = 0;    // one past the last byte read
   // On a page boundary: the kernel copies a block several times slower

@@ -13,17 +13,22 @@ class UserFileReader {
  public:
   static constexpr size_t BLOCK_RECORDS = RecordBlocks<USER_RECORD_LENGTH>::BLOCK_RECORDS;
 
-  // Reads from the open handle `fd`, which stays the caller's to close.
-  explicit UserFileReader(int fd) : blocks_(fd) {}
+  // Reads through `reader`, which stays the caller's.
+  explicit UserFileReader(host::Reader& reader) : blocks_(reader) {}
 
   // The next whole record as read, or nullptr once the file gives no
-  // further 834 bytes (its end, a short last piece, or a read error). The
+  // further 834 bytes (its end, a short last piece, or a read error, which
+  // read_error() tells). The
   // decoders of user_record.h end its texts at ETX or NUL and at byte 546.
   const char* next_record() {
     const char* record = blocks_.next();
     if (record != nullptr) ++user_number_;
     return record;
   }
+
+  // The errno of the read that failed, or 0.
+  int read_error() const { return blocks_.read_error(); }
+  void fail(int error) { blocks_.fail(error); }
 
   // Place of the record last handed out, counted from 1.
   uint32_t user_number() const { return user_number_; }

@@ -3,6 +3,7 @@
 #ifndef VOSTREL_RANKING_USER_FILE_TEST_UTIL_H_
 #define VOSTREL_RANKING_USER_FILE_TEST_UTIL_H_
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,9 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "host/file.h"
+#include "host/reader.h"
 #include "ranking/user_record.h"
 
 namespace user_file_test {
+
+// A file opened for reading, and the reads a scan makes of it.
+struct ReadableFile {
+  ReadableFile(const char* path, int flags) : file(::open(path, flags)) {}
+  explicit ReadableFile(int fd) : file(fd) {}
+  host::File file;
+  host::FileReader reader{file};
+};
 
 // One record: every byte ETX, then the given texts at their offsets.
 class RecordBytes {

@@ -21,13 +21,13 @@ using user_file_test::RecordBytes;
 using user_file_test::ScratchDir;
 
 std::vector<UserRecord> read_all(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0);
+  user_file_test::ReadableFile opened(path.c_str(), O_RDONLY);
+  EXPECT_TRUE(opened.file.is_open());
   std::vector<UserRecord> records;
-  UserFileReader reader(fd);
+  UserFileReader reader(opened.reader);
   UserRecord record;
   while (read_user_record(reader, record)) records.push_back(record);
-  close(fd);
+  opened.file.close();
   return records;
 }
 
@@ -288,7 +288,8 @@ TEST(UserFileReader, JoinsRecordsThatArriveInPieces) {
     }
     close(fds[1]);
   });
-  UserFileReader reader(fds[0]);
+  user_file_test::ReadableFile pipe_end(fds[0]);
+  UserFileReader reader(pipe_end.reader);
   UserRecord record;
   int count = 0;
   while (read_user_record(reader, record)) {
@@ -296,19 +297,19 @@ TEST(UserFileReader, JoinsRecordsThatArriveInPieces) {
     EXPECT_EQ(record.name, "P" + std::to_string(count));
   }
   writer.join();
-  close(fds[0]);
   EXPECT_EQ(count, 70);
 }
 
 TEST(UserFileReader, ReadErrorEndsTheScan) {
   ScratchDir dir;
   dir.write("u.dat", "");
-  int fd = open(dir.file("").c_str(), O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
-  ASSERT_GE(fd, 0);
-  UserFileReader reader(fd);
+  user_file_test::ReadableFile opened(dir.file("").c_str(),
+                                      O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
+  ASSERT_TRUE(opened.file.is_open());
+  UserFileReader reader(opened.reader);
   EXPECT_EQ(reader.next_record(), nullptr);
   EXPECT_EQ(reader.next_record(), nullptr);
-  close(fd);
+  opened.file.close();
 }
 
 }  // namespace

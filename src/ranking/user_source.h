@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "host/reader.h"
 #include "ranking/counter_value.h"
 #include "ranking/rank_category.h"
 #include "ranking/user_file_reader.h"
@@ -20,21 +21,25 @@
 
 class UserSource {
  public:
-  // Reads from the open handle `fd`, at its start; it stays the caller's.
+  // Reads through `reader`, from the file's start; it stays the caller's.
   // Of the counters, only that of `category` is read (none without one).
-  UserSource(int fd, const RankCategoryInfo* category);
+  UserSource(host::Reader& reader, const RankCategoryInfo* category);
   // The same, reading the counters of every one of `categories`, and of a
   // user.tab also the fields of `more_tab_fields` (user_tab_field_bit).
-  UserSource(int fd, std::span<const RankCategoryInfo* const> categories,
+  UserSource(host::Reader& reader, std::span<const RankCategoryInfo* const> categories,
              uint64_t more_tab_fields = 0);
 
   bool is_user_tab() const { return tab_ != nullptr; }
 
-  // Moves to the next user; false at the end of the file.
+  // Moves to the next user; false at the end of the file or after a read
+  // error, which read_error() tells.
   bool next() {
     record_ = tab_ ? tab_->next_record() : dat_->next_record();
     return record_ != nullptr;
   }
+  // The errno of a read that failed and ended the users, or 0 when the file
+  // was read to its end.
+  int read_error() const { return tab_ ? tab_->read_error() : dat_->read_error(); }
   // Counted from 1.
   uint32_t user_number() const { return tab_ ? tab_->user_number() : dat_->user_number(); }
 

@@ -1,5 +1,6 @@
 #include "ranking/user_tab_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/text_fields.h"
@@ -8,11 +9,14 @@
 
 bool UserTabReader::read_again() {
   int64_t offset = int64_t{user_number_ - 1} * int64_t{USER_TAB_RECORD_LENGTH};
-  if (!host::lock_range_shared(blocks_.fd(), offset, USER_TAB_RECORD_LENGTH, LOCK_PATIENCE_MS)) {
+  host::Reader& reader = blocks_.reader();
+  if (!host::lock_range_shared(reader.file(), offset, USER_TAB_RECORD_LENGTH, LOCK_PATIENCE_MS)) {
     return false;
   }
-  long got = host::read_at(blocks_.fd(), reread_, sizeof reread_, offset);
-  host::unlock_record(blocks_.fd(), offset, USER_TAB_RECORD_LENGTH);
+  long got = reader.read_at(reread_, sizeof reread_, offset);
+  int error = errno;
+  host::unlock_record(reader.file(), offset, USER_TAB_RECORD_LENGTH);
+  if (got < 0) blocks_.fail(error != 0 ? error : EIO);
   return got == static_cast<long>(sizeof reread_);
 }
 
@@ -49,10 +53,14 @@ const char* UserTabReader::next_record() {
   split_user_tab_record(record, fields_, wanted_);
   sound_ = (record[USER_TAB_LINE_END] == '\n' && number_seen(record)) ||
            user_tab_record_sound(record, fields_, user_number_);
-  if (!sound_ && read_again()) {
-    record = reread_;
-    split_user_tab_record(record, fields_, wanted_);
-    sound_ = user_tab_record_sound(record, fields_, user_number_);
+  if (!sound_) {
+    if (read_again()) {
+      record = reread_;
+      split_user_tab_record(record, fields_, wanted_);
+      sound_ = user_tab_record_sound(record, fields_, user_number_);
+    } else if (blocks_.read_error() != 0) {
+      return nullptr;
+    }
   }
   return record;
 }

@@ -16,20 +16,23 @@ class UserTabReader {
   // hold a record for one 1000-byte write.
   static constexpr int LOCK_PATIENCE_MS = 2000;
 
-  // Reads from the open handle `fd`, which stays the caller's to close,
-  // and splits from each record the fields of `wanted` (user_tab.h); the
-  // number is always among them.
-  explicit UserTabReader(int fd, uint64_t wanted = USER_TAB_EVERY_FIELD)
-      : blocks_(fd), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {}
+  // Reads through `reader`, which stays the caller's, and splits from each
+  // record the fields of `wanted` (user_tab.h); the number is always among
+  // them.
+  explicit UserTabReader(host::Reader& reader, uint64_t wanted = USER_TAB_EVERY_FIELD)
+      : blocks_(reader), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {}
 
   // The next whole record, split into fields(), or nullptr once the file
   // gives no further 1000 bytes (its end, a short last piece, or a read
-  // error). A record that fails its check is read again under a shared lock
-  // on its 1000 bytes; sound() tells whether it passed then.
+  // error, which read_error() tells). A record that fails its check is read
+  // again under a shared lock on its 1000 bytes; sound() tells whether it
+  // passed then, and a read error then ends the records too.
   const char* next_record();
 
   uint32_t user_number() const { return user_number_; }
   bool sound() const { return sound_; }
+  // The errno of the read that failed, or 0.
+  int read_error() const { return blocks_.read_error(); }
   const UserTabFields& fields() const { return fields_; }
 
  private:

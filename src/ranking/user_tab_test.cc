@@ -136,19 +136,19 @@ TEST(UserTabReader, ReadsADamagedRecordAgainUnderItsLock) {
   std::string torn = good.substr(0, 500) + std::string(500, '\0');
   std::string path = dir.write(
       "user.tab", tab_user(1, "Al", "0", "10", "1") + torn + tab_user(3, "Cy", "0", "10", "3"));
-  int board = ::open(path.c_str(), O_RDWR);
-  ASSERT_GE(board, 0);
+  host::File board(::open(path.c_str(), O_RDWR));
+  ASSERT_TRUE(board.is_open());
   ASSERT_TRUE(host::lock_record(board, 1000, 1000));
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(::pwrite(board, good.data(), good.size(), 1000), 1000);
+    ASSERT_EQ(::pwrite(static_cast<int>(board.native()), good.data(), good.size(), 1000), 1000);
     host::unlock_record(board, 1000, 1000);
   });
-  int fd = ::open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
+  user_file_test::ReadableFile opened(path.c_str(), O_RDONLY);
+  ASSERT_TRUE(opened.file.is_open());
   auto start = std::chrono::steady_clock::now();
   {
-    UserTabReader reader(fd);
+    UserTabReader reader(opened.reader);
     std::vector<std::string> names;
     while (reader.next_record()) {
       EXPECT_TRUE(reader.sound()) << reader.user_number();
@@ -158,8 +158,8 @@ TEST(UserTabReader, ReadsADamagedRecordAgainUnderItsLock) {
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   writer.join();
-  ::close(fd);
-  ::close(board);
+  opened.file.close();
+  board.close();
 }
 
 // A record is sound when its field 0 is its own number as the board writes
@@ -218,12 +218,12 @@ TEST(UserTabReader, ARecordIsSoundWithItsOwnNumberOnly) {
     expected.push_back(sound);
   }
   const std::string path = dir.write("user.tab", file);
-  int fd = ::open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  UserTabReader reader(fd, USER_TAB_SCAN_FIELDS);
+  user_file_test::ReadableFile opened(path.c_str(), O_RDONLY);
+  ASSERT_TRUE(opened.file.is_open());
+  UserTabReader reader(opened.reader, USER_TAB_SCAN_FIELDS);
   std::vector<bool> sound;
   while (reader.next_record()) sound.push_back(reader.sound());
-  ::close(fd);
+  opened.file.close();
   ASSERT_EQ(sound.size(), expected.size());
   for (size_t n = 1; n <= sound.size(); ++n) EXPECT_EQ(sound[n - 1], expected[n - 1]) << n;
 }
@@ -234,15 +234,15 @@ TEST(UserTabReader, ARecordStillDamagedOrHeldIsNotSound) {
   std::string path = dir.write("user.tab", tab_user(1, "Al", "0", "10", "1") + wrong_number +
                                                tab_user(3, "Cy", "0", "10", "3") + "partial");
   for (bool held : {false, true}) {
-    int board = ::open(path.c_str(), O_RDWR);
-    ASSERT_GE(board, 0);
+    host::File board(::open(path.c_str(), O_RDWR));
+    ASSERT_TRUE(board.is_open());
     if (held) {
       ASSERT_TRUE(host::lock_record(board, 1000, 1000));
     }
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
+    user_file_test::ReadableFile opened(path.c_str(), O_RDONLY);
+    ASSERT_TRUE(opened.file.is_open());
     auto start = std::chrono::steady_clock::now();
-    UserSource users(fd, rank_category(1));
+    UserSource users(opened.reader, rank_category(1));
     EXPECT_TRUE(users.is_user_tab());
     std::vector<bool> passed_over;
     while (users.next()) passed_over.push_back(users.passed_over());
@@ -252,8 +252,8 @@ TEST(UserTabReader, ARecordStillDamagedOrHeldIsNotSound) {
       EXPECT_GE(waited, std::chrono::milliseconds(UserTabReader::LOCK_PATIENCE_MS - 100));
       EXPECT_LE(waited, std::chrono::milliseconds(UserTabReader::LOCK_PATIENCE_MS + 1000));
     }
-    ::close(fd);
-    ::close(board);
+    opened.file.close();
+    board.close();
   }
 }
 
@@ -267,9 +267,9 @@ TEST(UserSource, ReadsEitherFormat) {
                       user_file_test::user("Ben", "25", USER_POSTS_OFFSET, "9999999999"));
   const RankCategoryInfo& posts = *rank_category(1);
   for (const std::string& path : {tab, dat}) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    UserSource users(fd, rank_category(1));
+    user_file_test::ReadableFile opened(path.c_str(), O_RDONLY);
+    ASSERT_TRUE(opened.file.is_open());
+    UserSource users(opened.reader, rank_category(1));
     EXPECT_EQ(users.is_user_tab(), path == tab);
     ASSERT_TRUE(users.next());
     EXPECT_TRUE(users.passed_over());
@@ -283,7 +283,7 @@ TEST(UserSource, ReadsEitherFormat) {
     EXPECT_EQ(users.counter_text(posts), "9999999999");
     EXPECT_EQ(users.counter_value(posts), 9999999999);
     EXPECT_FALSE(users.next());
-    ::close(fd);
+    opened.file.close();
   }
 }
 
@@ -306,12 +306,12 @@ TEST(UserFileBuffers, BlocksAreReadOntoAPageBoundary) {
   const std::string tab_path = dir.write("user.tab", tab);
   const std::string dat_path = dir.write("user.dat", dat);
   auto page_offset = [](const char* p) { return reinterpret_cast<uintptr_t>(p) % 4096; };
-  int fd = ::open(tab_path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  int fd_again = ::open(tab_path.c_str(), O_RDONLY);
-  ASSERT_GE(fd_again, 0);
-  auto tab_reader = std::make_unique<UserTabReader>(fd);
-  UserTabReader tab_on_stack(fd_again);
+  user_file_test::ReadableFile opened(tab_path.c_str(), O_RDONLY);
+  ASSERT_TRUE(opened.file.is_open());
+  user_file_test::ReadableFile opened_again(tab_path.c_str(), O_RDONLY);
+  ASSERT_TRUE(opened_again.file.is_open());
+  auto tab_reader = std::make_unique<UserTabReader>(opened.reader);
+  UserTabReader tab_on_stack(opened_again.reader);
   const char* record = tab_reader->next_record();
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(page_offset(record), 0u);
@@ -323,14 +323,12 @@ TEST(UserFileBuffers, BlocksAreReadOntoAPageBoundary) {
   const char* first = tab_on_stack.next_record();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(page_offset(first), 0u);
-  ::close(fd);
-  ::close(fd_again);
-  fd = ::open(dat_path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  fd_again = ::open(dat_path.c_str(), O_RDONLY);
-  ASSERT_GE(fd_again, 0);
-  auto dat_reader = std::make_unique<UserFileReader>(fd);
-  UserFileReader dat_on_stack(fd_again);
+  user_file_test::ReadableFile dat_opened(dat_path.c_str(), O_RDONLY);
+  ASSERT_TRUE(dat_opened.file.is_open());
+  user_file_test::ReadableFile dat_opened_again(dat_path.c_str(), O_RDONLY);
+  ASSERT_TRUE(dat_opened_again.file.is_open());
+  auto dat_reader = std::make_unique<UserFileReader>(dat_opened.reader);
+  UserFileReader dat_on_stack(dat_opened_again.reader);
   record = dat_reader->next_record();
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(page_offset(record), 0u);
@@ -342,8 +340,8 @@ TEST(UserFileBuffers, BlocksAreReadOntoAPageBoundary) {
   first = dat_on_stack.next_record();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(page_offset(first), 0u);
-  ::close(fd);
-  ::close(fd_again);
+  dat_opened.file.close();
+  dat_opened_again.file.close();
 }
 
 }  // namespace

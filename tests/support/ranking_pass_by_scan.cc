@@ -1,11 +1,13 @@
 #include "support/ranking_pass_by_scan.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "door/door.h"
 #include "door/share.h"
 #include "host/files.h"
+#include "host/reader.h"
 #include "ranking/counter_value.h"
 #include "ranking/rank_category.h"
 #include "ranking/ranking.h"
@@ -21,13 +23,14 @@ bool is_place(int k) { return k >= 1 && k <= LEADER_COUNT; }
 void ranking_pass_by_scan() {
   check_ranking_file_names();
   const RankCategoryInfo* category = rank_category(run.category);
-  int fd = nopen(run.infile, NOPEN_READ);
-  if (fd == -1) {
+  host::File file = nopen(run.infile, NOPEN_READ);
+  if (!file.is_open()) {
     out_printf("\n\x01h\x01rError opening %s\n", run.infile.c_str());
     end_program(1);
   }
   int k = run.pass_number;
-  UserSource users(fd, category);
+  std::unique_ptr<host::Reader> reader = host::scan_reader(file);
+  UserSource users(*reader, category);
   while (users.next()) {
     if (category == nullptr || !is_place(k)) continue;  // places nobody
     if (users.passed_over()) continue;
@@ -44,6 +47,6 @@ void ranking_pass_by_scan() {
     entry.value_text = value_text;
     entry.name = name_text;
   }
-  host::close_fd(fd);
+  file.close();
   if (category != nullptr) print_pass_line(*category);
 }
