@@ -74,12 +74,21 @@ class LeaderScan {
   // bytes moved rather than whole candidates.
   void rise(int from, uint8_t slot, CounterValue value);
 
+  // The held slot of `name`, whose hash is `key`, or -1.
+  int find(std::string_view name, uint64_t key) const;
+  void enter(int slot);  // into the table of names, under keys_[slot]
+  void leave(int slot);
+
   int capacity_;
   int count_ = 0;
   std::vector<LeaderCandidate> slots_;  // slots 0 to count_ - 1 are held
-  std::vector<uint64_t> keys_;          // of each slot's name: its first bytes and length
+  std::vector<uint64_t> keys_;          // the hash of each slot's name
   std::vector<uint8_t> order_;          // the slot of each place, best first
   std::vector<CounterValue> values_;    // the value of each place
+  // The held names by their hashes, open addressing: slot + 1, or 0. Most
+  // records that get this far are new names (a tie at the weakest place
+  // enters them), each looked up before it enters.
+  std::vector<uint8_t> table_;
 };
 
 #endif  // VOSTREL_RANKING_LEADER_SCAN_H_
