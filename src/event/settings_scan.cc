@@ -143,7 +143,8 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   std::vector<char> eligible(scan.rules.size());
   std::vector<uint64_t> eligible_count(scan.rules.size());
   std::vector<uint16_t> longest(scan.rules.size());
-  std::string upper_name;
+  char upper_name[USER_NAME_LENGTH];  // the name in upper case, for the exclusions
+  size_t upper_length = 0;
   while (users.next()) {
     if (users.passed_over()) continue;
     counters.clear();
@@ -174,11 +175,13 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       bool ok = level < rule.skip_level;
       if (ok && !rule.exclude.empty()) {
         if (!upper_made) {
-          upper_name.assign(name_text());
-          for (char& c : upper_name) c = upper(c);
+          const std::string_view text = name_text().substr(0, USER_NAME_LENGTH);
+          for (size_t k = 0; k < text.size(); ++k) upper_name[k] = upper(text[k]);
+          upper_length = text.size();
           upper_made = true;
         }
-        for (const std::string& name : rule.exclude) ok = ok && name != upper_name;
+        const std::string_view upper_text(upper_name, upper_length);
+        for (const std::string& name : rule.exclude) ok = ok && name != upper_text;
       }
       if (ok && more_fields != 0) {
         if (!flags_read) {

@@ -1,8 +1,10 @@
 #include "event/snapshot_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
+#include "base/byte_words.h"
 #include "host/files.h"
 
 namespace {
@@ -18,9 +20,19 @@ void put_le(std::string& out, uint64_t value, int bytes) {
 }
 
 uint64_t get_le(const char* in, int bytes) {
+  if (bytes == 8) return word_at(in);  // one load where the host is little-endian
   uint64_t value = 0;
   for (int i = 0; i < bytes; ++i) value |= uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
   return value;
+}
+
+uint32_t get_le32(const char* in) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t value;
+    std::memcpy(&value, in, sizeof value);
+    return value;
+  }
+  return static_cast<uint32_t>(get_le(in, 4));
 }
 
 void put_varint(std::string& out, CounterValue value) {
@@ -79,7 +91,7 @@ bool plausible_date(uint32_t number) {
 void SnapshotCheck::add(const char* bytes, size_t length) {
   size_t i = 0;
   for (; i + 8 <= length; i += 8) {
-    a_ += get_le(bytes + i, 8);
+    a_ += word_at(bytes + i);
     b_ += a_;
   }
   if (i < length) {
@@ -215,7 +227,7 @@ bool SnapshotReader::next() {
     set_damaged("a record runs past the end");
     return false;
   }
-  uint32_t number = static_cast<uint32_t>(get_le(p, 4));
+  uint32_t number = get_le32(p);
   uint8_t length = static_cast<uint8_t>(p[4]);
   p += 5;
   if (length > USER_NAME_LENGTH || end - p < length) {
