@@ -18,6 +18,47 @@ def field(text, width):
     return text + ETX * (width - len(text))
 
 
+# A snapshot file (vostrel-files(5)): the header, the previous and the
+# current snapshot's records and the trailer, with their checks.
+def snapshot_check(data):
+    mask = (1 << 64) - 1
+    a, b = 0x5653534E41505331, 0x0056534E41505332
+    for i in range(0, len(data), 8):
+        a = (a + struct.unpack("<Q", data[i:i + 8].ljust(8, b"\0"))[0]) & mask
+        b = (b + a) & mask
+    return a ^ (((b << 32) | (b >> 32)) & mask)
+
+
+def snapshot_records(rows):
+    out = b""
+    for number, name, values in rows:
+        out += struct.pack("<I", number) + bytes([len(name)]) + name
+        for v in values:
+            z = ((v << 1) ^ (v >> 63)) & ((1 << 64) - 1)
+            while z >= 0x80:
+                out += bytes([(z & 0x7F) | 0x80])
+                z >>= 7
+            out += bytes([z])
+    return out
+
+
+def snapshot(previous, current, kind=3, categories=(1, 2, 3, 4, 5, 6)):
+    header = (b"VOSTSNAP" + struct.pack("<H", 1) + bytes([kind, len(categories)]) +
+              bytes(categories)).ljust(32, b"\0")
+    prev, cur = snapshot_records(previous), snapshot_records(current)
+
+    def descriptor(date, taken, count, data):
+        return struct.pack("<IIqIIQQ", date, 0, taken, count, 0, len(data), snapshot_check(data))
+    trailer = descriptor(20270201, 1000, len(current), cur) + \
+        descriptor(20270101 if previous else 0, 500 if previous else 0, len(previous), prev)
+    trailer += struct.pack("<Q", snapshot_check(header + trailer)) + b"VOSTSEND"
+    return header + prev + cur + trailer
+
+
+with open(os.path.join(HERE, "..", "examples", "vostrel-event.ini"), "rb") as example:
+    EXAMPLE_SETTINGS = example.read()
+
+
 def user(name, level=b"10", posts=b"0", flags=b"00000000", logons=b"5", minutes=b"60",
          uploads=b"1000", downloads=b"2000", credits=b"500", length=834):
     r = bytearray(ETX * 834)
@@ -127,6 +168,17 @@ SEEDS = {
         "empty_sequence": b"\xff" + TITLES + b"\xff",
         "long_line": b"\xff" + b"T" * 250 + b"\r\n" + TITLES + b"\xff" + b"9",
         "short_titles_no_sequence": b"\xff" + b"Only one line\n",
+    },
+    "settings_fuzz": {
+        "example_and_snapshot": b"\x1e" + EXAMPLE_SETTINGS + b"\x1e" + snapshot(
+            [(1, b"Ann", [5, 0, 0, 1, 2, 3]), (2, b"Ben", [70, 1, 1, 1, 1, 1])],
+            [(1, b"Ann", [9, 0, 0, 2, 2, 3]), (3, b"Cat", [-1, 2 ** 40, 0, 1, 1, -2 ** 63])]),
+        "errors": b"\x1e" + b"user_file = u\n[a]\ncategory = emails\nout = o\nplaces = 101\n",
+        "sections": b"\x1e" + b"user_file=u\nexclude=a,b\n[x]\ncategory=p\nout=o\n"
+        b"period=last week\ntotals=yes\n[y]\ncategory=$\nout=p\nexclude_flags1=AZ\n"
+        b"renditions=json mon\n",
+        "current_only": b"\x1e" + b"user_file=u\n" + b"\x1e" + snapshot(
+            [], [(1, b"A", [0, 0, 0, 0, 0, 0])]),
     },
     "console_fuzz": {
         "ansi_colour": b"\x03\x18\x07\x00" + ALL_CODES + b"\r\nline two\n\x0c",

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -54,21 +55,18 @@ std::string title_indent(std::string& title) {
 
 // Each rule works on the text the rules before it left, so a short Minutes
 // value gets its TAB and then, being long enough now, the two spaces too.
-void pad_value_texts(LeaderList& leaders, const std::string& unit_word) {
-  for (RankEntry& entry : leaders.entries) {
-    std::string& value = entry.value_text;
-    if (visible_length(value) <= 5) value += '\t';
-    if (equal_ignoring_case(unit_word, "Bytes")) {
-      value += '\t';
-      if (visible_length(value) <= 8) value += '\t';
-    }
-    if (equal_ignoring_case(unit_word, "Credits")) {
-      value += '\t';
-      if (visible_length(value) <= 9) value += '\t';
-    }
-    if (equal_ignoring_case(unit_word, "Minutes")) {
-      if (visible_length(value) >= 6) value += "  ";
-    }
+void pad_value_text(std::string& value, const std::string& unit_word) {
+  if (visible_length(value) <= 5) value += '\t';
+  if (equal_ignoring_case(unit_word, "Bytes")) {
+    value += '\t';
+    if (visible_length(value) <= 8) value += '\t';
+  }
+  if (equal_ignoring_case(unit_word, "Credits")) {
+    value += '\t';
+    if (visible_length(value) <= 9) value += '\t';
+  }
+  if (equal_ignoring_case(unit_word, "Minutes")) {
+    if (visible_length(value) >= 6) value += "  ";
   }
 }
 
@@ -89,7 +87,8 @@ std::string entry_indent(std::string model_line, const std::string& unit_word) {
 }  // namespace
 
 std::string bulletin_text(std::string& title, const std::string& unit_word,
-                          const TitleValues& title_values, LeaderList& leaders) {
+                          const TitleValues& title_values, std::span<RankEntry> entries,
+                          RankEntry* totals) {
   std::string out;
   const char* name_codes = title_values.name_codes.c_str();
   append_format(out,
@@ -98,20 +97,27 @@ std::string bulletin_text(std::string& title, const std::string& unit_word,
                 version_minor, version_revision, version_suffix);
   append_format(out, "\n%s", title_indent(title).c_str());
 
-  std::string model_line = leaders.entries[0].name + title_values.name_codes +
-                           title_values.unit_codes + leaders.entries[LEADER_COUNT - 1].value_text;
+  std::string model_line = entries.front().name + title_values.name_codes +
+                           title_values.unit_codes + entries.back().value_text;
   bound(model_line);
-  pad_value_texts(leaders, unit_word);
+  for (RankEntry& entry : entries) pad_value_text(entry.value_text, unit_word);
+  if (totals != nullptr) pad_value_text(totals->value_text, unit_word);
   std::string indent = entry_indent(model_line, unit_word);
 
-  for (int rank = 0; rank < LEADER_COUNT; ++rank) {
-    const RankEntry& entry = leaders.entries[rank];
-    append_format(out,
-                  rank == 0 ? "\r\n%s %s %.22s %s %.12s%s %s\r" : "\n%s %s %.22s %s %.12s%s %s\r",
+  auto entry_line = [&](const RankEntry& entry, bool first) {
+    append_format(out, first ? "\r\n%s %s %.22s %s %.12s%s %s\r" : "\n%s %s %.22s %s %.12s%s %s\r",
                   indent.c_str(), name_codes, entry.name.c_str(), title_values.value_codes.c_str(),
                   entry.value_text.c_str(), title_values.unit_codes.c_str(), unit_word.c_str());
-  }
+  };
+  for (size_t rank = 0; rank < entries.size(); ++rank) entry_line(entries[rank], rank == 0);
+  if (totals != nullptr) entry_line(*totals, false);
   return out;
+}
+
+std::string bulletin_text(std::string& title, const std::string& unit_word,
+                          const TitleValues& title_values, LeaderList& leaders) {
+  return bulletin_text(title, unit_word, title_values, std::span<RankEntry>(leaders.entries),
+                       nullptr);
 }
 
 std::string bulletin_text() {

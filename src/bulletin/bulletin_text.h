@@ -3,6 +3,7 @@
 #ifndef VOSTREL_BULLETIN_BULLETIN_TEXT_H_
 #define VOSTREL_BULLETIN_BULLETIN_TEXT_H_
 
+#include <span>
 #include <string>
 
 #include "ranking/ranking.h"
@@ -13,6 +14,14 @@
 // value text of every entry of `leaders` in place, as the layout needs them.
 std::string bulletin_text(std::string& title, const std::string& unit_word,
                           const TitleValues& title_values, LeaderList& leaders);
+
+// The same for any number of entries (one at least), the first being
+// place 1, and after them the `totals` line when there is one (its value
+// text is padded too). The entry indent comes from the name of the first
+// entry and the value text of the last.
+std::string bulletin_text(std::string& title, const std::string& unit_word,
+                          const TitleValues& title_values, std::span<RankEntry> entries,
+                          RankEntry* totals);
 
 // The same from the run settings, the title values and the leader list
 // (run.bulletin_title and ranking.leaders are changed in place).

@@ -10,6 +10,7 @@
 const char* const EVENT_USAGE =
     "Usage: vostrel-event [--titles FILE] [--html] [--mono] [--quiet]\n"
     "                     USERFILE SKIP_LEVEL CATEGORY=OUTBASE...\n"
+    "       vostrel-event --settings FILE [--check] [--quiet]\n"
     "Writes every bulletin asked for from one read of the board's user file, for\n"
     "the board's timed events: no drop file, no caller, no key reads.\n"
     "\n"
@@ -23,11 +24,16 @@ const char* const EVENT_USAGE =
     "  --html           also OUTBASE.HTM, the bulletin's web page (msg2ans --html)\n"
     "  --mono           also OUTBASE.MON, for monochrome ANSI terminals (msg2ans --mono)\n"
     "  --quiet          no line on standard output for each bulletin written\n"
+    "  --settings FILE  every bulletin, its places, exclusions, period and files\n"
+    "                   from a settings file (man vostrel-event)\n"
+    "  --check          with --settings: check the file, tell what each section\n"
+    "                   makes, and write nothing\n"
     "  --help           this text\n"
     "  --version        the program's version\n"
     "\n"
     "Exit codes: 0 every bulletin written; 1 a file not read or a bulletin not\n"
-    "written (the others are written all the same); 2 a usage error.\n";
+    "written (the others are written all the same), or a damaged snapshot set\n"
+    "aside; 2 a usage error or a settings error (nothing is written then).\n";
 
 namespace {
 
@@ -44,17 +50,6 @@ bool decimal_level(const std::string& text, int16_t& level) {
   if (value > SKIP_LEVEL_MAX) return false;
   level = static_cast<int16_t>(value);
   return true;
-}
-
-// Two OUTBASEs name one bulletin when their .ASC files are one file: the
-// same after links are followed, dots taken out, and case set aside (names
-// are matched without regard to case).
-std::string bulletin_identity(const std::string& outbase) {
-  std::string target = host::final_target(outbase + ".ASC");
-  if (target.empty()) target = outbase + ".ASC";
-  std::string identity = std::filesystem::path(target).lexically_normal().string();
-  for (char& c : identity) c = upper(c);
-  return identity;
 }
 
 bool take_bulletin(const std::string& arg, EventRequest& request, std::string& error) {
@@ -91,6 +86,14 @@ bool take_bulletin(const std::string& arg, EventRequest& request, std::string& e
 }
 
 }  // namespace
+
+std::string bulletin_identity(const std::string& outbase) {
+  std::string target = host::final_target(outbase + ".ASC");
+  if (target.empty()) target = outbase + ".ASC";
+  std::string identity = std::filesystem::path(target).lexically_normal().string();
+  for (char& c : identity) c = upper(c);
+  return identity;
+}
 
 const char* event_category_word(uint8_t category) {
   static constexpr const char* WORDS[] = {"posters", "downloaders", "uploaders",
@@ -129,6 +132,22 @@ bool parse_event_command_line(const std::vector<std::string>& args, EventRequest
       request.html = true;
     } else if (arg == "--mono") {
       request.mono = true;
+    } else if (arg == "--check") {
+      request.check = true;
+    } else if (arg == "--settings" || arg.rfind("--settings=", 0) == 0) {
+      if (arg == "--settings") {
+        if (i + 1 == args.size()) {
+          error = "--settings needs a FILE";
+          return false;
+        }
+        request.settings_path = args[++i];
+      } else {
+        request.settings_path = arg.substr(sizeof "--settings=" - 1);
+      }
+      if (request.settings_path.empty()) {
+        error = "--settings needs a FILE";
+        return false;
+      }
     } else if (arg == "--titles" || arg.rfind("--titles=", 0) == 0) {
       if (arg == "--titles") {
         if (i + 1 == args.size()) {
@@ -139,6 +158,7 @@ bool parse_event_command_line(const std::vector<std::string>& args, EventRequest
       } else {
         request.titles_path = arg.substr(sizeof "--titles=" - 1);
       }
+      request.titles_given = true;
       if (request.titles_path.empty()) {
         error = "--titles needs a FILE";
         return false;
@@ -147,6 +167,22 @@ bool parse_event_command_line(const std::vector<std::string>& args, EventRequest
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (!request.settings_path.empty()) {
+    if (!positional.empty()) {
+      error = "--settings takes no USERFILE, SKIP_LEVEL or CATEGORY=OUTBASE ('" + positional[0] +
+              "' given)";
+      return false;
+    }
+    if (request.titles_given || request.html || request.mono) {
+      error = "--titles, --html and --mono are settings of the file with --settings";
+      return false;
+    }
+    return true;
+  }
+  if (request.check) {
+    error = "--check needs --settings FILE";
+    return false;
   }
   if (positional.size() < 2) {
     error = positional.empty() ? "no USERFILE given" : "no SKIP_LEVEL given";

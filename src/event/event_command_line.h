@@ -19,6 +19,9 @@ struct EventRequest {
   bool quiet = false;
   bool html = false;  // also OUTBASE.HTM, the whole web page
   bool mono = false;  // also OUTBASE.MON, for monochrome ANSI terminals
+  bool titles_given = false;
+  std::string settings_path;  // --settings: everything from this file
+  bool check = false;         // --check: only validate the settings file
   std::string titles_path = "TITLES.TXT";
   std::string user_file;
   int16_t skip_level = 0;
@@ -32,12 +35,18 @@ uint8_t event_category(std::string_view name);
 // output names it; empty for any other value.
 const char* event_category_word(uint8_t category);
 
+// Two OUTBASEs name one bulletin when their .ASC files are one file: the
+// same after links are followed, dots taken out, and case set aside (names
+// are matched without regard to case). This is the text they match by.
+std::string bulletin_identity(const std::string& outbase);
+
 // Reads the arguments (not counting argv[0]). Returns false with a one-line
 // reason in `error` on a usage error: an unknown option, a missing user
 // file or level, a level that is not a decimal number 0 to 32767, a bad
 // CATEGORY=OUTBASE, no bulletin asked for, the same OUTBASE twice, or a
-// path longer than the program's paths may be. --help and --version end the
-// reading at once.
+// path longer than the program's paths may be. With --settings FILE no
+// positional argument, --titles, --html or --mono may be given; --check
+// needs --settings. --help and --version end the reading at once.
 bool parse_event_command_line(const std::vector<std::string>& args, EventRequest& request,
                               std::string& error);
 

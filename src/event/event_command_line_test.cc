@@ -76,6 +76,21 @@ TEST(EventCommandLine, DefaultsAndTheEndOfOptions) {
   EXPECT_EQ(d.skip_level, 32767);
 }
 
+TEST(EventCommandLine, TheSettingsFileTakesTheBulletinsPlace) {
+  EventRequest r;
+  std::string error;
+  ASSERT_TRUE(parse_event_command_line({"--quiet", "--settings", "cfg/v.ini", "--check"}, r, error))
+      << error;
+  EXPECT_EQ(r.settings_path, "cfg/v.ini");
+  EXPECT_TRUE(r.check);
+  EXPECT_TRUE(r.quiet);
+  EXPECT_TRUE(r.bulletins.empty());
+  EventRequest s;
+  ASSERT_TRUE(parse_event_command_line({"--settings=/etc/v.ini"}, s, error)) << error;
+  EXPECT_EQ(s.settings_path, "/etc/v.ini");
+  EXPECT_FALSE(s.check);
+}
+
 TEST(EventCommandLine, HelpAndVersionEndTheReading) {
   EventRequest h;
   std::string error;
@@ -99,6 +114,12 @@ TEST(EventCommandLine, UsageErrorsNameTheirCause) {
       {{"--frobnicate", "U.DAT", "89", "p=b"}, "unknown option '--frobnicate'"},
       {{"-q", "U.DAT", "89", "p=b"}, "unknown option '-q'"},
       {{"U.DAT", "89", "p=b", "--titles"}, "--titles needs a FILE"},
+      {{"--settings"}, "--settings needs a FILE"},
+      {{"--settings="}, "--settings needs a FILE"},
+      {{"--settings", "v.ini", "U.DAT"}, "--settings takes no USERFILE"},
+      {{"--settings", "v.ini", "--html"}, "are settings of the file"},
+      {{"--titles", "T.TXT", "--settings=v.ini"}, "are settings of the file"},
+      {{"--check", "U.DAT", "89", "p=b"}, "--check needs --settings FILE"},
       {{"--titles=", "U.DAT", "89", "p=b"}, "--titles needs a FILE"},
       {{"U.DAT", "eighty", "p=b"}, "SKIP_LEVEL 'eighty'"},
       {{"U.DAT", "-1", "p=b"}, "unknown option '-1'"},

@@ -15,8 +15,10 @@
 #include "door/share.h"
 #include "driver/command_line.h"
 #include "driver/title_file.h"
+#include "event/bulletin_output.h"
 #include "event/event_command_line.h"
 #include "event/event_scan.h"
+#include "event/settings_run.h"
 #include "host/files.h"
 #include "host/reader.h"
 #include "host/spawn.h"
@@ -33,38 +35,6 @@ class DiscardSink : public host::ByteSink {
   void flush() override {}
 };
 
-void report(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "vostrel-event: %s: %s\n", path.c_str(), reason.c_str());
-}
-
-std::string open_failure(int error) {
-  // A share refused after every retry: a node holds the file.
-  if (error == EWOULDBLOCK || error == EAGAIN) {
-    return "held by another program; not opened after waiting for it";
-  }
-  return std::string("cannot open: ") + std::strerror(error);
-}
-
-// What became of one bulletin: its messages, in the order they arose, and
-// its line of files made.
-struct BulletinOutcome {
-  std::vector<std::pair<std::string, std::string>> reports;  // path, reason
-  std::string line;
-  bool made = true;
-};
-
-// One rendition of a written .ASC file, for the converter to make.
-struct Rendition {
-  size_t bulletin;
-  std::vector<std::string> options;
-  std::string asc, out;
-  long pid = -1;
-};
-
-// The converters that run at once: each rendition is its own process, and a
-// board's event makes up to eighteen.
-constexpr size_t CONVERTERS_AT_ONCE = 6;
-
 // Writes one bulletin's .ASC file and lists its renditions; false, with the
 // reason in `outcome`, when the file is not written (any old one is kept).
 bool write_bulletin_text(const EventRequest& request, const BulletinRequest& bulletin, size_t index,
@@ -78,16 +48,7 @@ bool write_bulletin_text(const EventRequest& request, const BulletinRequest& bul
   const std::string text = bulletin_text(title, unit_word, title_values, leaders);
 
   const std::string asc = bulletin.outbase + ".ASC";
-  BulletinFileResult result = replace_bulletin_file(asc, text);
-  if (result != BulletinFileResult::kWritten) {
-    int error = errno ? errno : EIO;
-    outcome.reports.emplace_back(asc, result == BulletinFileResult::kNotOpened
-                                          ? open_failure(error) + "; any old bulletin is kept"
-                                          : std::string("cannot write: ") + std::strerror(error) +
-                                                "; any old bulletin is kept");
-    outcome.made = false;
-    return false;
-  }
+  if (!write_whole_file(asc, text, outcome)) return false;
   outcome.line = std::string(event_category_word(bulletin.category)) + ": " + asc;
   const struct {
     bool wanted;
@@ -102,60 +63,6 @@ bool write_bulletin_text(const EventRequest& request, const BulletinRequest& bul
     renditions.push_back(std::move(rendition));
   }
   return true;
-}
-
-// The converter's end for one rendition, found as the single run finds it,
-// into its bulletin's outcome.
-void finish_rendition(const Rendition& rendition, int status, BulletinOutcome& outcome) {
-  if (status == 0) {
-    outcome.line += " " + rendition.out;
-    return;
-  }
-  outcome.made = false;
-  outcome.reports.emplace_back(
-      rendition.out, status < 0 ? "not made: msg2ans could not be run or did not end normally"
-                                : "not made: msg2ans ended with " + std::to_string(status));
-}
-
-// Makes every rendition, CONVERTERS_AT_ONCE converters at a time, each
-// waited for in the order they were started.
-void make_renditions(std::vector<Rendition>& renditions, std::vector<BulletinOutcome>& outcomes) {
-  if (renditions.empty()) return;
-  if (host::find_program("msg2ans").empty()) {
-    for (const Rendition& rendition : renditions) {
-      outcomes[rendition.bulletin].made = false;
-      outcomes[rendition.bulletin].reports.emplace_back(
-          rendition.out, "not made: msg2ans found neither on PATH nor beside vostrel-event");
-    }
-    return;
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  size_t started = 0;
-  for (size_t done = 0; done < renditions.size(); ++done) {
-    for (; started < renditions.size() && started < done + CONVERTERS_AT_ONCE; ++started) {
-      Rendition& r = renditions[started];
-      r.pid = start_converter(r.options, r.asc, r.out);
-    }
-    const Rendition& r = renditions[done];
-    finish_rendition(r, host::wait_program(r.pid), outcomes[r.bulletin]);
-  }
-}
-
-// A board of 3.20 or later keeps its users in user.tab and may leave the
-// USER.DAT of before beside it, whose counters stopped at the upgrade. The
-// run goes on with the file named; the sysop is told which one is current.
-void warn_of_stale_user_file(const std::string& user_file) {
-  const size_t slash = user_file.find_last_of("/\\");
-  const std::string dir = slash == std::string::npos ? "" : user_file.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? user_file : user_file.substr(slash + 1);
-  if (equal_ignoring_case(name, "user.tab")) return;  // that file itself, damaged
-  const std::string tab = dir + "user.tab";
-  if (!host::is_plain_file(tab)) return;
-  std::fprintf(stderr,
-               "vostrel-event: warning: %s is read as a USER.DAT, but %s lies beside it; a board "
-               "of version 3.20 or later keeps its users there\n",
-               user_file.c_str(), host::resolve_path(tab).c_str());
 }
 
 int run_event(const EventRequest& request) {
@@ -189,21 +96,32 @@ int run_event(const EventRequest& request) {
                         scan.longest_name_length, outcomes[i], renditions);
   }
   make_renditions(renditions, outcomes);
-  int code = EVENT_OK;
-  for (const BulletinOutcome& outcome : outcomes) {
-    for (const auto& [path, reason] : outcome.reports) report(path, reason);
-    if (!outcome.made) {
-      code = EVENT_FILE_ERROR;
-    } else if (!request.quiet) {
-      std::printf("%s\n", outcome.line.c_str());
-    }
-  }
-  return code;
+  return finish_outcomes(outcomes, request.quiet);
 }
 
 }  // namespace
 
+// A board of 3.20 or later keeps its users in user.tab and may leave the
+// USER.DAT of before beside it, whose counters stopped at the upgrade. The
+// run goes on with the file named; the sysop is told which one is current.
+void warn_of_stale_user_file(const std::string& user_file) {
+  const size_t slash = user_file.find_last_of("/\\");
+  const std::string dir = slash == std::string::npos ? "" : user_file.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? user_file : user_file.substr(slash + 1);
+  if (equal_ignoring_case(name, "user.tab")) return;  // that file itself, damaged
+  const std::string tab = dir + "user.tab";
+  if (!host::is_plain_file(tab)) return;
+  std::fprintf(stderr,
+               "vostrel-event: warning: %s is read as a USER.DAT, but %s lies beside it; a board "
+               "of version 3.20 or later keeps its users there\n",
+               user_file.c_str(), host::resolve_path(tab).c_str());
+}
+
 int vostrel_event_main(int argc, char** argv) {
+  return vostrel_event_main(argc, argv, system_event_clock());
+}
+
+int vostrel_event_main(int argc, char** argv, EventClock& clock) {
   DiscardSink discard;
   console.sink = &discard;
   console.pause_hook = nullptr;
@@ -223,6 +141,8 @@ int vostrel_event_main(int argc, char** argv) {
     } else if (request.version) {
       std::fputs("vostrel-event " VOSTREL_VERSION "\n", stdout);
       code = EVENT_OK;
+    } else if (!request.settings_path.empty()) {
+      code = run_settings_event({request.settings_path, request.quiet, request.check}, clock);
     } else {
       code = run_event(request);
     }

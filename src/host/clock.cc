@@ -30,4 +30,19 @@ Clock& clock() { return *current; }
 void set_clock(Clock* replacement) { current = replacement ? replacement : &system_clock; }
 void yield_processor() { ::sched_yield(); }
 
+LocalTime local_time(int64_t seconds) {
+  LocalTime local;
+  time_t t = static_cast<time_t>(seconds);
+  tm parts{};
+  if (::localtime_r(&t, &parts) == nullptr) return local;
+  local.year = parts.tm_year + 1900;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec;
+  local.utc_offset_seconds = static_cast<int32_t>(parts.tm_gmtoff);
+  return local;
+}
+
 }  // namespace host

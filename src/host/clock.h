@@ -21,6 +21,16 @@ Clock& clock();
 // Puts another clock in place (nullptr restores the system clock).
 void set_clock(Clock* replacement);
 
+// A calendar time as the local clock of the machine shows it.
+struct LocalTime {
+  int year = 1970, month = 1, day = 1;  // month and day from 1
+  int hour = 0, minute = 0, second = 0;
+  int32_t utc_offset_seconds = 0;  // east of UTC is positive
+};
+// The local time of `seconds` since 1970-01-01 00:00 UTC, in the machine's
+// time zone.
+LocalTime local_time(int64_t seconds);
+
 // Gives up the rest of the time slice.
 void yield_processor();
 

@@ -1,7 +1,7 @@
 #include "ranking/leader_scan.h"
 
+#include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -17,14 +17,75 @@ void take(LeaderCandidate& place, std::string_view name, std::string_view counte
   place.user_number = user_number;
 }
 
+// The names' table: a power of two of more than twice PLACES_MAX entries,
+// so that probes stay short.
+constexpr size_t TABLE_SIZE = 256;
+static_assert(TABLE_SIZE > 2 * PLACES_MAX);
+
+// A hash of a whole name (at most USER_NAME_LENGTH bytes).
+uint64_t name_hash(std::string_view name) {
+  char bytes[32] = {};
+  std::memcpy(bytes, name.data(), name.size());
+  uint64_t w[4];
+  std::memcpy(w, bytes, sizeof w);
+  uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+               (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^ name.size();
+  return h ^ (h >> 29);
+}
+
+size_t home(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
+
 }  // namespace
 
-void LeaderScan::rise(int i) {
-  // The latest record wins every tie, so equal values count as beaten.
-  while (i > 0 && places_[i - 1].value <= places_[i].value) {
-    std::swap(places_[i - 1], places_[i]);
-    --i;
+LeaderScan::LeaderScan(int places)
+    : capacity_(places),
+      slots_(static_cast<size_t>(places)),
+      keys_(static_cast<size_t>(places)),
+      order_(static_cast<size_t>(places)),
+      values_(static_cast<size_t>(places)),
+      table_(TABLE_SIZE) {}
+
+int LeaderScan::find(std::string_view name, uint64_t key) const {
+  for (size_t i = home(key);; i = (i + 1) % TABLE_SIZE) {
+    if (table_[i] == 0) return -1;
+    int slot = table_[i] - 1;
+    if (keys_[slot] == key && slots_[slot].name_text() == name) return slot;
   }
+}
+
+void LeaderScan::enter(int slot) {
+  size_t i = home(keys_[slot]);
+  while (table_[i] != 0) i = (i + 1) % TABLE_SIZE;
+  table_[i] = static_cast<uint8_t>(slot + 1);
+}
+
+void LeaderScan::leave(int slot) {
+  size_t i = home(keys_[slot]);
+  while (table_[i] != slot + 1) i = (i + 1) % TABLE_SIZE;
+  // Moves back each later entry of the run that may stand at the freed
+  // place: one whose home is not cyclically within (i, j].
+  for (size_t j = (i + 1) % TABLE_SIZE; table_[j] != 0; j = (j + 1) % TABLE_SIZE) {
+    size_t h = home(keys_[table_[j] - 1]);
+    bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+    if (stays) continue;
+    table_[i] = table_[j];
+    i = j;
+  }
+  table_[i] = 0;
+}
+
+void LeaderScan::rise(int from, uint8_t slot, CounterValue value) {
+  // Values fall from place to place, so the places whose values are not
+  // larger are those from the first such one on.
+  auto begin = values_.begin();
+  int to = static_cast<int>(
+      std::partition_point(begin, begin + from, [value](CounterValue v) { return v > value; }) -
+      begin);
+  std::memmove(order_.data() + to + 1, order_.data() + to, static_cast<size_t>(from - to));
+  std::memmove(values_.data() + to + 1, values_.data() + to,
+               static_cast<size_t>(from - to) * sizeof value);
+  order_[to] = slot;
+  values_[to] = value;
 }
 
 void LeaderScan::consider(std::string_view name, std::string_view counter, CounterValue value,
@@ -32,19 +93,26 @@ void LeaderScan::consider(std::string_view name, std::string_view counter, Count
   if (!can_take(value)) return;
   name = name.substr(0, USER_NAME_LENGTH);
   counter = counter.substr(0, USER_COUNTER_MAX);
-  for (int i = 0; i < count_; ++i) {
-    if (places_[i].name_text() == name) {
-      if (value < places_[i].value) return;
-      take(places_[i], name, counter, value, user_number);
-      rise(i);
-      return;
-    }
+  const uint64_t key = name_hash(name);
+  if (int s = find(name, key); s >= 0) {
+    int place =
+        static_cast<int>(std::find(order_.begin(), order_.begin() + count_, s) - order_.begin());
+    if (value < values_[place]) return;
+    take(slots_[s], name, counter, value, user_number);
+    rise(place, static_cast<uint8_t>(s), value);
+    return;
   }
-  if (count_ < LEADER_COUNT) {
-    take(places_[count_], name, counter, value, user_number);
-    rise(count_++);
+  int place;
+  int slot;
+  if (count_ < capacity_) {
+    place = slot = count_++;
   } else {  // can_take: not below the weakest, which the latest record beats
-    take(places_[LEADER_COUNT - 1], name, counter, value, user_number);
-    rise(LEADER_COUNT - 1);
+    place = capacity_ - 1;
+    slot = order_[place];
+    leave(slot);
   }
+  take(slots_[slot], name, counter, value, user_number);
+  keys_[slot] = key;
+  enter(slot);
+  rise(place, static_cast<uint8_t>(slot), value);
 }

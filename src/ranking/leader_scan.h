@@ -1,14 +1,15 @@
-// The ten places of a ranking taken from one scan of the user file.
+// The places of a ranking taken from one scan of the user file: ten for a
+// single run, up to PLACES_MAX for the event's bulletins of a settings file.
 //
-// Ten ranking scans place, at pass k, the latest of the users with the
+// N ranking scans place, at pass k, the latest of the users with the
 // largest value among the eligible users whose names hold no place 1 to k-1;
 // an entry starts empty and counts 0, so a negative value is never placed.
 // Give every name a claim: its largest value that is 0 or more, and the
 // latest record with that value. Claims of two names differ (their records
 // do), and place k goes to the name with the k-th best claim, with that
-// claim's record. So the places are the ten best claims, which this keeps in
+// claim's record. So the places are the N best claims, which this keeps in
 // a bounded list while the records go by in file order. A name that leaves
-// the list (or never enters it) has a claim below all ten kept ones; those
+// the list (or never enters it) has a claim below all N kept ones; those
 // only grow, so the records it already had can never matter again, and a
 // later record of that name competes on its own. Padded names are equal
 // exactly when the cleaned names are (a cleaned name never ends in a space),
@@ -19,11 +20,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "ranking/user_record.h"
 
 // Places of a ranking, and of the bulletin.
 constexpr int LEADER_COUNT = 10;
+// The most places a bulletin of the event's settings file may have.
+constexpr int PLACES_MAX = 100;
 
 struct LeaderCandidate {
   char name[USER_NAME_LENGTH + 1] = {};
@@ -39,31 +43,52 @@ struct LeaderCandidate {
 
 class LeaderScan {
  public:
+  // Keeps the best `places` claims (1 to PLACES_MAX); ten by default.
+  LeaderScan() : LeaderScan(LEADER_COUNT) {}
+  explicit LeaderScan(int places);
+
   // False when a user of this value can change nothing: a negative value
-  // never beats an empty entry's 0, and once ten places are held, a value
+  // never beats an empty entry's 0, and once every place is held, a value
   // below the weakest of them neither betters a kept name's claim nor
   // enters. Most records of a large file end here, before their name and
   // counter texts are cleaned.
   bool can_take(CounterValue value) const {
-    return value >= 0 && (count_ < LEADER_COUNT || value >= places_[LEADER_COUNT - 1].value);
+    return value >= 0 && (count_ < capacity_ || value >= values_[capacity_ - 1]);
   }
 
   // Takes the next eligible user; records must come in file order.
   void consider(std::string_view name, std::string_view counter, CounterValue value,
                 uint32_t user_number);
 
-  // Number of places found, at most LEADER_COUNT.
+  // Number of places found, at most capacity().
   int count() const { return count_; }
+  int capacity() const { return capacity_; }
   // Place `rank` (1 to count()).
-  const LeaderCandidate& place(int rank) const { return places_[rank - 1]; }
+  const LeaderCandidate& place(int rank) const { return slots_[order_[rank - 1]]; }
 
  private:
-  // Moves place `i`, which has just taken the latest record, up past every
-  // place whose value is not larger.
-  void rise(int i);
+  // Puts `slot`, which has just taken the latest record, at place `from`
+  // or above it: past every place whose value is not larger (the latest
+  // record wins every tie). Places are moved as slot numbers, so that a run
+  // of equal values, which every record of that value climbs, costs a few
+  // bytes moved rather than whole candidates.
+  void rise(int from, uint8_t slot, CounterValue value);
 
+  // The held slot of `name`, whose hash is `key`, or -1.
+  int find(std::string_view name, uint64_t key) const;
+  void enter(int slot);  // into the table of names, under keys_[slot]
+  void leave(int slot);
+
+  int capacity_;
   int count_ = 0;
-  LeaderCandidate places_[LEADER_COUNT];  // best first
+  std::vector<LeaderCandidate> slots_;  // slots 0 to count_ - 1 are held
+  std::vector<uint64_t> keys_;          // the hash of each slot's name
+  std::vector<uint8_t> order_;          // the slot of each place, best first
+  std::vector<CounterValue> values_;    // the value of each place
+  // The held names by their hashes, open addressing: slot + 1, or 0. Most
+  // records that get this far are new names (a tie at the weakest place
+  // enters them), each looked up before it enters.
+  std::vector<uint8_t> table_;
 };
 
 #endif  // VOSTREL_RANKING_LEADER_SCAN_H_

@@ -4,6 +4,7 @@
 #define VOSTREL_RANKING_RANKING_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "ranking/leader_scan.h"
@@ -50,6 +51,9 @@ void analyze_users();
 // filled already.
 void take_place(LeaderList& leaders, const LeaderScan& places, uint8_t category, uint16_t width,
                 int k);
+// The same for place k of `entries`, for `places` of k places or more.
+void take_place(std::span<RankEntry> entries, const LeaderScan& places, uint8_t category,
+                uint16_t width, int k);
 // The whole leader list, as the ten ranking passes leave it.
 LeaderList leader_list(const LeaderScan& places, uint8_t category, uint16_t width);
 

@@ -78,19 +78,20 @@ void print_pass_line(const RankCategoryInfo& category) {
 }
 
 // Place k goes to the best claim of a name that holds none of the places
-// before it. Those names are at most nine, so that claim is among the ten
-// kept; with the earlier places filled by the passes before, it is place k
+// before it. Those names are at most k - 1, so that claim is among the
+// places.capacity() >= k kept; with the earlier places filled by the passes before, it is place k
 // of the list. An entry that holds a place already gives it up only to a
 // value at least as large. (No pass places a negative value, so no entry
 // holds one for a negative record to beat.)
-void take_place(LeaderList& leaders, const LeaderScan& places, uint8_t category, uint16_t width,
-                int k) {
-  RankEntry& entry = leaders.entries[k - 1];
+void take_place(std::span<RankEntry> entries, const LeaderScan& places, uint8_t category,
+                uint16_t width, int k) {
+  RankEntry& entry = entries[static_cast<size_t>(k - 1)];
   for (int p = 1; p <= places.count(); ++p) {
     const LeaderCandidate& place = places.place(p);
     std::string name = padded_name(place.name_text(), width);
     bool placed = false;
-    for (int j = 1; j < k && !placed; ++j) placed = leaders.entries[j - 1].name == name;
+    for (int j = 1; j < k && !placed; ++j)
+      placed = entries[static_cast<size_t>(j - 1)].name == name;
     if (placed) continue;
     std::string value_text = category_value_text(category, place.counter_text());
     if (!entry_empty(entry) && counter_value(value_text) < counter_value(entry.value_text)) return;
@@ -98,6 +99,11 @@ void take_place(LeaderList& leaders, const LeaderScan& places, uint8_t category,
     entry.value_text = std::move(value_text);
     return;
   }
+}
+
+void take_place(LeaderList& leaders, const LeaderScan& places, uint8_t category, uint16_t width,
+                int k) {
+  take_place(std::span<RankEntry>(leaders.entries), places, category, width, k);
 }
 
 LeaderList leader_list(const LeaderScan& places, uint8_t category, uint16_t width) {

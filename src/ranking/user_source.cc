@@ -7,13 +7,14 @@ UserSource::UserSource(host::Reader& reader, const RankCategoryInfo* category)
                              ? std::span<const RankCategoryInfo* const>(&category, 1)
                              : std::span<const RankCategoryInfo* const>()) {}
 
-UserSource::UserSource(host::Reader& reader, std::span<const RankCategoryInfo* const> categories) {
+UserSource::UserSource(host::Reader& reader, std::span<const RankCategoryInfo* const> categories,
+                       uint64_t more_tab_fields) {
   // A look at the head that leaves the sequential reading where it starts.
   char head[USER_TAB_RECORD_LENGTH];
   long got = reader.read_at(head, sizeof head, 0);
   const int head_error = got < 0 ? (errno != 0 ? errno : EIO) : 0;
   if (got > 0 && is_user_tab_file(head, static_cast<size_t>(got))) {
-    uint64_t wanted = USER_TAB_SCAN_FIELDS;
+    uint64_t wanted = USER_TAB_SCAN_FIELDS | (more_tab_fields & USER_TAB_EVERY_FIELD);
     for (const RankCategoryInfo* category : categories) {
       if (category != nullptr) wanted |= user_tab_field_bit(category->counter_field);
     }

@@ -24,8 +24,10 @@ class UserSource {
   // Reads through `reader`, from the file's start; it stays the caller's.
   // Of the counters, only that of `category` is read (none without one).
   UserSource(host::Reader& reader, const RankCategoryInfo* category);
-  // The same, reading the counters of every one of `categories`.
-  UserSource(host::Reader& reader, std::span<const RankCategoryInfo* const> categories);
+  // The same, reading the counters of every one of `categories`, and of a
+  // user.tab also the fields of `more_tab_fields` (user_tab_field_bit).
+  UserSource(host::Reader& reader, std::span<const RankCategoryInfo* const> categories,
+             uint64_t more_tab_fields = 0);
 
   bool is_user_tab() const { return tab_ != nullptr; }
 
@@ -70,6 +72,10 @@ class UserSource {
   std::string_view counter_text(const RankCategoryInfo& category) const {
     return tab_ ? user_tab_counter_text(tab_->fields(), category.counter_field)
                 : user_counter_text(record_, category.counter_offset);
+  }
+  // A field of a user.tab record, asked for at the start; empty in USER.DAT.
+  std::string_view tab_field(size_t field) const {
+    return tab_ && field < USER_TAB_FIELDS_READ ? tab_->fields().field[field] : std::string_view();
   }
 
  private:

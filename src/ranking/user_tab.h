@@ -12,9 +12,14 @@
 //   32     logons            decimal
 //   34     minutes online    decimal
 //   37     posts             decimal
+//   38     e-mails sent      decimal
+//   39     feedback sent     decimal
 //   42     bytes uploaded    decimal, unsigned 64-bit
+//   43     files uploaded    decimal
 //   44     bytes downloaded  decimal, unsigned 64-bit
+//   45     files downloaded  decimal
 //   49     security level    decimal, 0 to 255
+//   50-53  flag sets 1 to 4  26 characters: letter 'A'+k at k when flag k is set
 //   56     credits           decimal, unsigned 64-bit
 //
 // A record whose byte 999 is not LF or whose field 0 is not its number is
@@ -42,9 +47,14 @@ constexpr size_t USER_TAB_MISC_FIELD = 16;
 constexpr size_t USER_TAB_LOGONS_FIELD = 32;
 constexpr size_t USER_TAB_MINUTES_FIELD = 34;
 constexpr size_t USER_TAB_POSTS_FIELD = 37;
+constexpr size_t USER_TAB_EMAILS_FIELD = 38;
+constexpr size_t USER_TAB_FEEDBACK_FIELD = 39;
 constexpr size_t USER_TAB_UPLOAD_BYTES_FIELD = 42;
+constexpr size_t USER_TAB_FILES_UPLOADED_FIELD = 43;
 constexpr size_t USER_TAB_DOWNLOAD_BYTES_FIELD = 44;
+constexpr size_t USER_TAB_FILES_DOWNLOADED_FIELD = 45;
 constexpr size_t USER_TAB_LEVEL_FIELD = 49;
+constexpr size_t USER_TAB_FLAGS1_FIELD = 50;  // 51 to 53 are flag sets 2 to 4
 constexpr size_t USER_TAB_CREDITS_FIELD = 56;
 // Fields 0 to the credits: all that a scan splits.
 constexpr size_t USER_TAB_FIELDS_READ = USER_TAB_CREDITS_FIELD + 1;

@@ -1,0 +1,248 @@
+#include "event/settings_scan.h"
+
+#include <limits>
+#include <span>
+
+#include "base/text_fields.h"
+#include "event/event_categories.h"
+#include "ranking/user_source.h"
+#include "ranking/user_tab.h"
+
+namespace {
+
+constexpr CounterValue VALUE_MAX = std::numeric_limits<CounterValue>::max();
+constexpr CounterValue VALUE_MIN = std::numeric_limits<CounterValue>::min();
+
+// The flag letters of a user.tab flag set, as bits.
+uint32_t flag_bits(std::string_view field) {
+  uint32_t bits = 0;
+  for (char c : field) {
+    if (c >= 'A' && c <= 'Z') bits |= uint32_t{1} << (c - 'A');
+  }
+  return bits;
+}
+
+// One record's counters, each read once and only when asked for.
+class RecordCounters {
+ public:
+  explicit RecordCounters(const UserSource& users) : users_(users) {}
+  void clear() { have_ = 0; }
+  CounterValue value(uint8_t category) {
+    uint32_t bit = uint32_t{1} << (category - 1);
+    if ((have_ & bit) == 0) {
+      values_[category - 1] = users_.counter_value(event_category_info(category)->counter);
+      have_ |= bit;
+    }
+    return values_[category - 1];
+  }
+  const CounterValue* all(const std::vector<uint8_t>& categories) {
+    for (uint8_t c : categories) value(c);
+    return values_;
+  }
+
+ private:
+  const UserSource& users_;
+  uint32_t have_ = 0;
+  CounterValue values_[EVENT_CATEGORY_COUNT] = {};
+};
+
+// One record's matches in the snapshots of a period kind: the snapshot's
+// record of the same number and the same name, or nullptr (a new user, or
+// a reused number). Found once a record, when a list first asks.
+struct PeriodMatches {
+  bool found = false;
+  const SnapshotRecord* since = nullptr;
+  const SnapshotRecord* last_end = nullptr;
+  const SnapshotRecord* last_start = nullptr;
+};
+
+const SnapshotRecord* matched(SnapshotReader* reader, uint32_t number, std::string_view name) {
+  if (reader == nullptr) return nullptr;
+  const SnapshotRecord* record = reader->at(number);
+  return record != nullptr && record->name_text() == name ? record : nullptr;
+}
+
+// The growth that ranks `category` in a list of `period`; false when the
+// list has nothing to place for this user (a new period's list, or a last
+// period's list without its two snapshots).
+bool period_value(const PeriodSource& source, const PeriodMatches& matches, Period period,
+                  uint8_t category, CounterValue current, CounterValue& value) {
+  const uint32_t bit = uint32_t{1} << (category - 1);
+  // Growth from `start` to `end`, both of this user: a new user, a reused
+  // number (another name) or a counter that went down counts whole.
+  auto growth = [&](CounterValue end, const SnapshotRecord* start) {
+    if (start == nullptr || (start->held & bit) == 0) return end;
+    CounterValue base = start->counters[category - 1];
+    return end < base ? end : saturating_sub(end, base);
+  };
+  if (!period.last) {
+    if (source.since == nullptr) return false;
+    value = growth(current, matches.since);
+    return true;
+  }
+  if (source.last_start == nullptr) return false;
+  CounterValue end = current;
+  if (!source.last_end_is_now) {
+    if (matches.last_end == nullptr || (matches.last_end->held & bit) == 0) {
+      value = 0;  // not a user at this period's start: no growth before it
+      return true;
+    }
+    end = matches.last_end->counters[category - 1];
+  }
+  value = growth(end, matches.last_start);
+  return true;
+}
+
+void count_up_text(CounterValue value, char* text, size_t& length) {
+  // Decimal text of a growth, which is never below 0 when placed.
+  char digits[24];
+  size_t n = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  length = 0;
+  if (value < 0) text[length++] = '-';
+  while (n > 0) text[length++] = digits[--n];
+}
+
+}  // namespace
+
+CounterValue saturating_add(CounterValue a, CounterValue b) {
+  if (b > 0 && a > VALUE_MAX - b) return VALUE_MAX;
+  if (b < 0 && a < VALUE_MIN - b) return VALUE_MIN;
+  return a + b;
+}
+
+CounterValue saturating_sub(CounterValue a, CounterValue b) {
+  if (b < 0 && a > VALUE_MAX + b) return VALUE_MAX;
+  if (b > 0 && a < VALUE_MIN + b) return VALUE_MIN;
+  return a - b;
+}
+
+int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
+  std::vector<const RankCategoryInfo*> rows;
+  for (const ScanBulletin& b : scan.bulletins)
+    rows.push_back(&event_category_info(b.category)->counter);
+  bool writing = false;
+  for (const PeriodSource& source : scan.sources) writing = writing || source.writer != nullptr;
+  if (writing) {
+    for (uint8_t c : scan.snapshot_categories) rows.push_back(&event_category_info(c)->counter);
+  }
+  uint64_t more_fields = 0;
+  for (const EligibilityRule& rule : scan.rules) {
+    for (size_t set = 0; set < 4; ++set) {
+      if (rule.exclude_flags[set] != 0)
+        more_fields |= user_tab_field_bit(USER_TAB_FLAGS1_FIELD + set);
+    }
+  }
+
+  UserSource users(reader, rows, more_fields);
+  RecordCounters counters(users);
+  std::vector<char> eligible(scan.rules.size());
+  std::vector<uint64_t> eligible_count(scan.rules.size());
+  std::vector<uint16_t> longest(scan.rules.size());
+  char upper_name[USER_NAME_LENGTH];  // the name in upper case, for the exclusions
+  size_t upper_length = 0;
+  while (users.next()) {
+    if (users.passed_over()) continue;
+    counters.clear();
+    const uint32_t number = users.user_number();
+    const int16_t level = users.security_level();
+    // The cleaned name, made once a record and only when needed.
+    std::string_view name;
+    bool name_made = false;
+    auto name_text = [&] {
+      if (!name_made) {
+        name = users.name_text();
+        name_made = true;
+      }
+      return name;
+    };
+    if (writing) {
+      const CounterValue* all = counters.all(scan.snapshot_categories);
+      for (const PeriodSource& source : scan.sources) {
+        if (source.writer != nullptr) source.writer->add(number, name_text(), all);
+      }
+    }
+    bool any = false;
+    bool upper_made = false;
+    uint32_t flags[4] = {};
+    bool flags_read = false;
+    for (size_t r = 0; r < scan.rules.size(); ++r) {
+      const EligibilityRule& rule = scan.rules[r];
+      bool ok = level < rule.skip_level;
+      if (ok && !rule.exclude.empty()) {
+        if (!upper_made) {
+          const std::string_view text = name_text().substr(0, USER_NAME_LENGTH);
+          for (size_t k = 0; k < text.size(); ++k) upper_name[k] = upper(text[k]);
+          upper_length = text.size();
+          upper_made = true;
+        }
+        const std::string_view upper_text(upper_name, upper_length);
+        for (const std::string& name : rule.exclude) ok = ok && name != upper_text;
+      }
+      if (ok && more_fields != 0) {
+        if (!flags_read) {
+          for (size_t set = 0; set < 4; ++set) {
+            if (more_fields & user_tab_field_bit(USER_TAB_FLAGS1_FIELD + set)) {
+              flags[set] = flag_bits(users.tab_field(USER_TAB_FLAGS1_FIELD + set));
+            }
+          }
+          flags_read = true;
+        }
+        for (size_t set = 0; set < 4; ++set) ok = ok && (flags[set] & rule.exclude_flags[set]) == 0;
+      }
+      eligible[r] = ok;
+      if (!ok) continue;
+      any = true;
+      ++eligible_count[r];
+      // Cleaning never lengthens a name, so a name whose stored text is no
+      // longer than the longest so far need not be cleaned for its length.
+      if (users.name_may_exceed(longest[r])) {
+        size_t length = name_text().size();
+        if (length > longest[r]) longest[r] = static_cast<uint16_t>(length);
+      }
+    }
+    if (!any) continue;
+    PeriodMatches matches[PERIOD_KIND_COUNT];
+    for (size_t i = 0; i < scan.bulletins.size(); ++i) {
+      ScanBulletin& b = scan.bulletins[i];
+      if (!eligible[b.rule]) continue;
+      CounterValue current = counters.value(b.category);
+      if (b.period.kind == PeriodKind::kAll) {
+        if (b.want_total) b.total = saturating_add(b.total, current);
+        if (b.places.can_take(current)) {
+          b.places.consider(name_text(), users.counter_text(*rows[i]), current, number);
+        }
+        continue;
+      }
+      const int kind = static_cast<int>(b.period.kind);
+      const PeriodSource& source = scan.sources[kind];
+      PeriodMatches& match = matches[kind];
+      if (!match.found) {
+        match.since = matched(source.since, number, name_text());
+        match.last_end = source.last_end == source.since
+                             ? match.since
+                             : matched(source.last_end, number, name_text());
+        match.last_start = matched(source.last_start, number, name_text());
+        match.found = true;
+      }
+      CounterValue growth = 0;
+      if (!period_value(source, match, b.period, b.category, current, growth)) continue;
+      if (b.want_total) b.total = saturating_add(b.total, growth);
+      if (growth > 0 && b.places.can_take(growth)) {
+        char text[24];
+        size_t length = 0;
+        count_up_text(growth, text, length);
+        b.places.consider(name_text(), std::string_view(text, length), growth, number);
+      }
+    }
+  }
+  for (ScanBulletin& b : scan.bulletins) {
+    b.eligible = eligible_count[b.rule];
+    b.longest_name_length = longest[b.rule];
+  }
+  return users.read_error();
+}

@@ -1,0 +1,179 @@
+// The snapshot file of one period kind: the counters of every user as the
+// first run of the current period found them, and as the first run of the
+// period before found them. Both are streams of records in record order,
+// read and written beside the user file, so no snapshot is ever held whole.
+//
+// Layout (every number little-endian):
+//   header, 32 bytes
+//     0  8  "VOSTSNAP"
+//     8  2  version, 1
+//     10 1  period kind: 1 day, 2 week, 3 month, 4 year
+//     11 1  C, the number of categories each record holds (1 to 10)
+//     12 C  their category numbers (1 posts ... 10 files downloaded)
+//     12+C  zero bytes up to 32
+//   the previous snapshot's records, then the current snapshot's
+//   trailer, 96 bytes: two descriptors of 40 bytes, current first
+//     0  4  the period's first day as YYYYMMDD (0: no snapshot)
+//     4  4  zero
+//     8  8  when it was taken, seconds since 1970-01-01 00:00 UTC
+//     16 4  its number of records
+//     20 4  zero
+//     24 8  the length of its records in bytes
+//     32 8  the check of its records
+//   then
+//     80 8  the check of the header and the trailer's first 80 bytes
+//     88 8  "VOSTSEND"
+// A record: the record number (4 bytes), the name's length N (1 byte, at
+// most 25), the N bytes of the cleaned name, and then C counters in the
+// order of the header, each as a zigzag LEB128 number (the value v as
+// (v << 1) ^ (v >> 63), seven bits a byte, low first, the high bit set on
+// every byte but the last). Numbers rise strictly from record to record.
+// A check reads its bytes as 64-bit little-endian words, the last one
+// filled up with zero bytes, and keeps two sums of them (snapshot_check).
+#ifndef VOSTREL_EVENT_SNAPSHOT_FILE_H_
+#define VOSTREL_EVENT_SNAPSHOT_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "event/event_categories.h"
+#include "event/period.h"
+#include "host/file.h"
+#include "ranking/counter_value.h"
+#include "ranking/user_record.h"
+
+constexpr size_t SNAPSHOT_HEADER_LENGTH = 32;
+constexpr size_t SNAPSHOT_TRAILER_LENGTH = 96;
+constexpr size_t SNAPSHOT_DESCRIPTOR_LENGTH = 40;
+constexpr uint16_t SNAPSHOT_VERSION = 1;
+
+// Two running sums of the words, which any changed byte changes and a
+// moved word changes in the second.
+class SnapshotCheck {
+ public:
+  // `length` bytes at `bytes`; every call but the last has a multiple of 8.
+  void add(const char* bytes, size_t length);
+  uint64_t value() const;
+
+ private:
+  uint64_t a_ = 0x5653534e41505331ull, b_ = 0x56534e41505332ull;
+};
+
+struct SnapshotDescriptor {
+  uint32_t start_date = 0;  // YYYYMMDD, 0: none
+  int64_t taken = 0;
+  uint32_t records = 0;
+  uint64_t length = 0;
+  uint64_t check = 0;
+  uint64_t offset = 0;  // of its records in the file, not stored
+};
+
+struct SnapshotRecord {
+  uint32_t number = 0;
+  uint8_t name_length = 0;
+  char name[USER_NAME_LENGTH] = {};
+  // By category - 1; `held` has bit category - 1 for each the file keeps.
+  CounterValue counters[EVENT_CATEGORY_COUNT] = {};
+  uint32_t held = 0;
+
+  std::string_view name_text() const { return {name, name_length}; }
+};
+
+// The head and tail of a snapshot file, as open_snapshot_file reads them.
+struct SnapshotFile {
+  // kUnreadable: there, but not opened or read (a permission, a read
+  // error): not known to be damaged, so it is left where it is.
+  enum class State { kMissing, kSound, kDamaged, kUnreadable };
+  State state = State::kMissing;
+  std::string damage;  // why kDamaged or kUnreadable
+  host::File file;     // open while kSound
+  std::vector<uint8_t> categories;
+  SnapshotDescriptor current, previous;
+};
+
+// Opens the snapshot file `path` of `kind` and checks its header and
+// trailer: its magic words, version, kind, categories, lengths and the
+// check of both. The records are checked as they are read.
+SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind);
+
+// One snapshot's records, read in blocks as the user file is.
+class SnapshotReader {
+ public:
+  // Reads from `file`, which must stay open while this reads.
+  SnapshotReader(const host::File& file, const SnapshotDescriptor& descriptor,
+                 const std::vector<uint8_t>& categories);
+
+  // The record of `number`, or nullptr when the snapshot has none; numbers
+  // must be asked for in rising order. Records before it are passed over.
+  const SnapshotRecord* at(uint32_t number);
+  // Reads to the end and checks the count, the length and the check.
+  // False when the snapshot is damaged, here or before.
+  bool finish();
+  bool damaged() const { return damaged_; }
+  const std::string& damage() const { return damage_; }
+
+ private:
+  bool next();  // into record_; false at the end or on damage
+  bool fill(size_t wanted);
+  void set_damaged(const std::string& why);
+
+  const host::File& file_;
+  SnapshotDescriptor descriptor_;
+  std::vector<uint8_t> categories_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0, end_ = 0;  // unread bytes in buffer_
+  uint64_t read_ = 0;           // bytes of the records read from the file
+  uint64_t taken_ = 0;          // bytes of the records decoded
+  uint32_t count_ = 0;
+  SnapshotCheck check_;
+  SnapshotRecord record_;
+  bool have_record_ = false;
+  bool ended_ = false;
+  bool damaged_ = false;
+  std::string damage_;
+};
+
+// A new snapshot file, written beside the old one and renamed over it
+// once whole: the previous snapshot's records copied from the old file
+// first, then this run's records as they come.
+class SnapshotWriter {
+ public:
+  SnapshotWriter(const std::string& path, PeriodKind kind, const std::vector<uint8_t>& categories);
+  ~SnapshotWriter();
+  SnapshotWriter(const SnapshotWriter&) = delete;
+  SnapshotWriter& operator=(const SnapshotWriter&) = delete;
+
+  // False when the file beside cannot be made (errno tells why).
+  bool created() const { return file_.is_open(); }
+  // Copies the old file's current snapshot as the previous one, before any
+  // add; false when its records fail their check or cannot be read (the
+  // new file then has no previous snapshot).
+  bool copy_previous(const host::File& old_file, const SnapshotDescriptor& old_current);
+  // A user's record of this run's snapshot; `counters` by category - 1.
+  void add(uint32_t number, std::string_view name, const CounterValue* counters);
+  // Ends this run's snapshot, of the period starting on `start`, writes the
+  // trailer and renames the file into place; false with the reason when a
+  // write fails.
+  bool commit(CivilDate start, int64_t taken, std::string& error);
+
+ private:
+  void flush(bool last);
+
+  std::string path_, temp_path_;
+  host::File file_;
+  bool failed_ = false;
+  int error_ = 0;
+  std::vector<uint8_t> categories_;
+  std::string header_;
+  std::string buffer_;
+  SnapshotCheck check_;
+  SnapshotDescriptor current_, previous_;
+};
+
+// The snapshot file name of `kind` in the directory `dir`.
+std::string snapshot_path(const std::string& dir, PeriodKind kind);
+
+#endif  // VOSTREL_EVENT_SNAPSHOT_FILE_H_

@@ -1,0 +1,170 @@
+// The snapshot file byte by byte as its layout spells it, read back as a
+// stream, and the damage its checks find.
+#include "event/snapshot_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/files.h"
+
+namespace {
+
+std::string le(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// The check as the file's description gives it, written out apart from the
+// program's own.
+uint64_t documented_check(const std::string& bytes) {
+  uint64_t a = 0x5653534E41505331ull, b = 0x0056534E41505332ull;
+  for (size_t i = 0; i < bytes.size(); i += 8) {
+    std::string word = bytes.substr(i, 8);
+    word.resize(8, '\0');
+    uint64_t w = 0;
+    for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<unsigned char>(word[k]);
+    a += w;
+    b += a;
+  }
+  return a ^ ((b << 32) | (b >> 32));
+}
+
+class SnapshotFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/snapXXXXXX";
+    dir = ::mkdtemp(pattern);
+    path = dir + "/vostrel-month.snp";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string read() const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir, path;
+};
+
+TEST_F(SnapshotFileTest, TheBytesAreThoseOfTheLayoutAndReadBack) {
+  const std::vector<uint8_t> categories = {CATEGORY_POSTERS, CATEGORY_CALLERS};
+  CounterValue ann[EVENT_CATEGORY_COUNT] = {5, 0, 0, -1};
+  CounterValue bo[EVENT_CATEGORY_COUNT] = {300, 0, 0, INT64_MIN};
+  {
+    SnapshotWriter writer(path, PeriodKind::kMonth, categories);
+    ASSERT_TRUE(writer.created());
+    writer.add(1, "Ann", ann);
+    writer.add(3, "Bo", bo);
+    std::string error;
+    ASSERT_TRUE(writer.commit({2027, 1, 1}, 1000, error)) << error;
+  }
+  std::string header = std::string("VOSTSNAP") + le(1, 2) + "\x03\x02" + "\x01\x04";
+  header.resize(32, '\0');
+  // 5 is 10, -1 is 1, 300 is 600 (D8h 04h), INT64_MIN is 2^64 - 1: ten bytes.
+  const std::string records = le(1, 4) + "\x03" + "Ann" + "\x0a\x01" + le(3, 4) + "\x02" + "Bo" +
+                              "\xd8\x04" + std::string(9, '\xff') + "\x01";
+  std::string trailer = le(20270101, 4) + le(0, 4) + le(1000, 8) + le(2, 4) + le(0, 4) +
+                        le(records.size(), 8) + le(documented_check(records), 8) +
+                        std::string(40, '\0');
+  trailer += le(documented_check(header + trailer), 8) + "VOSTSEND";
+  EXPECT_EQ(read(), header + records + trailer);
+
+  SnapshotFile file = open_snapshot_file(path, PeriodKind::kMonth);
+  ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
+  EXPECT_EQ(file.current.start_date, 20270101u);
+  EXPECT_EQ(file.previous.start_date, 0u);
+  SnapshotReader reader(file.file, file.current, file.categories);
+  EXPECT_EQ(reader.at(2), nullptr);
+  const SnapshotRecord* r = reader.at(3);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->name_text(), "Bo");
+  EXPECT_EQ(r->counters[CATEGORY_POSTERS - 1], 300);
+  EXPECT_EQ(r->counters[CATEGORY_CALLERS - 1], INT64_MIN);
+  EXPECT_EQ(r->held, (1u << 0) | (1u << 3));
+  EXPECT_TRUE(reader.finish()) << reader.damage();
+  file.file.close();
+
+  // The next period: this file's snapshot becomes the previous one, first.
+  {
+    SnapshotFile old = open_snapshot_file(path, PeriodKind::kMonth);
+    SnapshotWriter writer(path, PeriodKind::kMonth, categories);
+    ASSERT_TRUE(writer.copy_previous(old.file, old.current));
+    writer.add(1, "Ann", bo);
+    std::string error;
+    ASSERT_TRUE(writer.commit({2027, 2, 1}, 2000, error)) << error;
+    old.file.close();
+  }
+  file = open_snapshot_file(path, PeriodKind::kMonth);
+  ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
+  EXPECT_EQ(file.previous.start_date, 20270101u);
+  EXPECT_EQ(file.current.start_date, 20270201u);
+  EXPECT_EQ(read().substr(32, records.size()), records);
+  SnapshotReader previous(file.file, file.previous, file.categories);
+  SnapshotReader current(file.file, file.current, file.categories);
+  ASSERT_NE(previous.at(1), nullptr);
+  EXPECT_EQ(previous.at(1)->counters[0], 5);
+  ASSERT_NE(current.at(1), nullptr);
+  EXPECT_EQ(current.at(1)->counters[0], 300);
+  EXPECT_TRUE(previous.finish());
+  EXPECT_TRUE(current.finish());
+  file.file.close();
+  // Another kind's file is not this kind's.
+  EXPECT_EQ(open_snapshot_file(path, PeriodKind::kWeek).state, SnapshotFile::State::kDamaged);
+}
+
+TEST_F(SnapshotFileTest, DamageIsFoundWhereverItIs) {
+  const std::vector<uint8_t> categories = {CATEGORY_POSTERS};
+  {
+    SnapshotWriter writer(path, PeriodKind::kDay, categories);
+    CounterValue c[EVENT_CATEGORY_COUNT] = {};
+    // Enough records for several blocks of the reader.
+    for (uint32_t n = 1; n <= 20000; ++n) {
+      c[0] = n * 7;
+      writer.add(n, "User " + std::to_string(n), c);
+    }
+    std::string error;
+    ASSERT_TRUE(writer.commit({2027, 1, 5}, 1, error)) << error;
+  }
+  const std::string sound = read();
+  const struct {
+    const char* what;
+    size_t offset;
+    bool at_open;  // found by the header and trailer alone
+  } cases[] = {
+      {"the version", 8, true},
+      {"the kind", 10, true},
+      {"a record's name length", 32 + 4, false},
+      {"a counter far in", sound.size() / 2, false},
+      {"the last record", sound.size() - SNAPSHOT_TRAILER_LENGTH - 1, false},
+      {"the records' length", sound.size() - SNAPSHOT_TRAILER_LENGTH + 24, true},
+      {"the end word", sound.size() - 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = sound;
+    bytes[c.offset] = static_cast<char>(bytes[c.offset] ^ 0x01);
+    std::ofstream(path, std::ios::binary) << bytes;
+    SnapshotFile file = open_snapshot_file(path, PeriodKind::kDay);
+    if (c.at_open) {
+      EXPECT_EQ(file.state, SnapshotFile::State::kDamaged);
+      continue;
+    }
+    ASSERT_EQ(file.state, SnapshotFile::State::kSound);
+    SnapshotReader reader(file.file, file.current, file.categories);
+    for (uint32_t n = 1; n <= 20000; ++n) reader.at(n);
+    EXPECT_FALSE(reader.finish());
+    EXPECT_FALSE(reader.damage().empty());
+    file.file.close();
+  }
+  // Cut short.
+  std::ofstream(path, std::ios::binary) << sound.substr(0, sound.size() - 3);
+  EXPECT_EQ(open_snapshot_file(path, PeriodKind::kDay).state, SnapshotFile::State::kDamaged);
+}
+
+}  // namespace
