@@ -280,6 +280,28 @@ class Suite:
                               os.path.join(win, "xtrn", "vostrel"), self.windows_env()),
                      lin, win)
 
+    def settings_case(self):
+        """vostrel-event --settings with the example settings file, its paths
+        written with backslashes: every bulletin, rendition and snapshot file."""
+        with open(os.path.join(self.examples, "vostrel-event.ini")) as f:
+            settings = f.read()
+        settings = settings.replace("../../data/user/user.tab", "..\\..\\data\\USER\\user.tab")
+        settings = settings.replace("../../text/menu/", "..\\..\\text\\")
+        lin, win = self.boards("settings", self.description("user.tab"))
+        runs = []
+        for root, windows in ((lin, False), (win, True)):
+            cwd = os.path.join(root, "xtrn", "vostrel")
+            with open(os.path.join(cwd, "vostrel-event.ini"), "w") as f:
+                f.write(settings)
+            args = ["--settings", "vostrel-event.ini"]
+            if windows:
+                runs.append(self.run(self.windows_command("vostrel-event", args), cwd,
+                                     self.windows_env()))
+            else:
+                runs.append(self.run(self.linux_command("vostrel-event", args), cwd,
+                                     self.linux_env()))
+        self.compare("vostrel-event --settings (the example file)", runs[0], runs[1], lin, win)
+
     def msg2ans_cases(self):
         lin, win = self.boards("msg2ans", self.description())
         # The input: the posters bulletin, made by the Linux event program in both.
@@ -446,6 +468,7 @@ class Suite:
     def run_all(self, slow=False):
         try:
             self.event_cases()
+            self.settings_case()
             self.msg2ans_cases()
             self.door_cases()
             self.caller_cases()
