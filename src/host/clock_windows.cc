@@ -1,11 +1,12 @@
 // The Windows half of clock.h: the performance counter as the monotonic
 // clock, and sleeps that the console's control handler ends early, as a
 // signal ends nanosleep on POSIX.
+#include "host/clock.h"
+
 #include <windows.h>
 
 #include <ctime>
 
-#include "host/clock.h"
 #include "host/windows_support.h"
 
 namespace host {

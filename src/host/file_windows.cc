@@ -1,7 +1,7 @@
 // The Windows half of file.h: the native value is the file's handle.
-#include <windows.h>
-
 #include "host/file.h"
+
+#include <windows.h>
 
 namespace host {
 

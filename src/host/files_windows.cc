@@ -3,6 +3,8 @@
 // kernel enforces from the moment of the open (CreateFileW's share flags),
 // and byte-range record locks (LockFileEx). A host::File holds the file's
 // handle itself.
+#include "host/files.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "host/clock.h"
-#include "host/files.h"
 #include "host/windows_support.h"
 
 namespace host {

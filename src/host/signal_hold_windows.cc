@@ -1,9 +1,10 @@
 // The Windows half of signal_hold.h: a count of the stretches that must not
 // stop half-way, which the console's control handler waits on before it
 // lets the process end.
+#include "host/signal_hold.h"
+
 #include <atomic>
 
-#include "host/signal_hold.h"
 #include "host/windows_support.h"
 
 namespace host {

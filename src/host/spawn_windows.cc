@@ -3,6 +3,8 @@
 // CreateProcessW or a command processor would search first), and started
 // with CreateProcessW on a command line quoted by the rules its C runtime
 // splits it by.
+#include "host/spawn.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "host/argument_quoting.h"
 #include "host/files.h"
 #include "host/sink.h"
-#include "host/spawn.h"
 #include "host/windows_support.h"
 
 namespace host {

@@ -3,6 +3,8 @@
 // pipe, and writes to standard output; a sysop's local test runs it in a
 // console. The session ends with a console close (or log-off, shut-down),
 // a Ctrl-Break event, or a broken pipe on either side.
+#include "host/terminal.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -15,7 +17,6 @@
 #include <string>
 
 #include "host/sink.h"
-#include "host/terminal.h"
 #include "host/windows_support.h"
 
 namespace host {
