@@ -92,8 +92,9 @@ TEST_F(FixedTextTest, PlainTextLeavesWhatTheFullTranslationLeaves) {
 // A counter written in place leaves what its full translation leaves, whole
 // state included, from every start state: leads that write nothing once
 // their colour is in force, that write bytes, that hold line feeds or a
-// pause; numbers with and without backspaces, no digits at all, and a
-// number longer than a line that the copy holds in one piece. Each counter
+// pause; numbers with and without backspaces, no digits at all, more
+// digits staying on the line than one word holds, and a number longer than
+// a line that the copy holds in one piece. Each counter
 // comes twice, and after a text that changes the colour.
 TEST_F(FixedTextTest, CounterLeavesWhatTheFullTranslationLeaves) {
   FixedText colour(
@@ -110,6 +111,8 @@ TEST_F(FixedTextTest, CounterLeavesWhatTheFullTranslationLeaves) {
   const FixedText* leads[] = {&colour, &coded_text, &lines, &pause, &empty};
   const std::string_view numbers[] = {
       "   7\b\b\b\b", "1234567\b\b\b\b", "4294967295\b\b\b\b", "12", "\b\b\b\b", long_number,
+      // Nine to sixteen digits that stay on the line, in one copy.
+      "123456789012\b\b", "1234567890123456", "123456789\b\b\b\b\b\b\b",
   };
   for (const FixedText* lead : leads) {
     for (std::string_view number : numbers) {
