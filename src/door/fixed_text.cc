@@ -146,11 +146,8 @@ void ConsoleState::out_fixed(const FixedText& text) {
     out_text(text.text());
     return;
   }
-  if (r->bytes.empty()) {  // a colour code for the colour in force
-    current_attr = r->end_attr;
-    return;
-  }
-  output().put(r->bytes.data(), r->bytes.size());
+  // A colour code for the colour in force writes nothing.
+  if (!r->bytes.empty()) output().put(r->bytes.data(), r->bytes.size());
   unsigned length = line_length;
   follow_rendering(*r, length);
   line_length = static_cast<uint16_t>(length);
@@ -178,7 +175,7 @@ void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& len
   }
   if (r.line_left != FixedText::LineLeft::BY_STEPS) {
     line_count = static_cast<uint8_t>(line_count + r.line_feeds);
-    copy_small(line_text, r.line.data(), r.line.size());
+    std::memcpy(line_text, r.line.data(), r.line.size());
     length = static_cast<unsigned>(r.line.size());
     if (r.line_left == FixedText::LineLeft::OWN_LINE) line_start_attr = r.line_starts_with;
   }
@@ -201,27 +198,17 @@ void ConsoleState::out_counter_in_full(const FixedText& lead, std::string_view t
     out_plain(text);
     return;
   }
-  host::ByteSink& sink = output();
-  unsigned length = line_length;
   // A colour code for the colour in force writes nothing and leaves the line
-  // as it is: the usual case, where the number goes straight into the
-  // sink's buffer and onto the line.
-  if (r->bytes.empty()) {
-    if (r->end_attr == current_attr) lead.note_writes_nothing_from(current_attr, term_flags());
-    current_attr = r->end_attr;
-    sink.put(text.data(), text.size());
-  } else {
-    char bytes[64];
-    if (r->bytes.size() + text.size() <= sizeof bytes) {
-      std::memcpy(bytes, r->bytes.data(), r->bytes.size());
-      std::memcpy(bytes + r->bytes.size(), text.data(), text.size());
-      sink.put(bytes, r->bytes.size() + text.size());
-    } else {
-      sink.put(r->bytes.data(), r->bytes.size());
-      sink.put(text.data(), text.size());
-    }
-    follow_rendering(*r, length);
+  // as it is: the usual case, which the next counter with this lead writes
+  // in place (counter_in_place).
+  if (r->bytes.empty() && r->end_attr == current_attr) {
+    lead.note_writes_nothing_from(current_attr, term_flags());
   }
+  host::ByteSink& sink = output();
+  if (!r->bytes.empty()) sink.put(r->bytes.data(), r->bytes.size());
+  if (!text.empty()) sink.put(text.data(), text.size());
+  unsigned length = line_length;
+  follow_rendering(*r, length);
   append_to_line(text.data(), digits, current_attr, length);
   const size_t back = text.size() - digits;
   line_length = static_cast<uint16_t>(length > back ? length - back : 0);

@@ -109,7 +109,7 @@ void ConsoleState::out_message(const FixedMessage& message,
   size_t used = 0;
   for (size_t i = 0; i < message.pieces(); ++i) {
     const std::string& piece = plan->renderings[i]->bytes;
-    copy_medium(bytes + used, piece.data(), piece.size());
+    std::memcpy(bytes + used, piece.data(), piece.size());
     used += piece.size();
     if (i < fills.size()) {
       copy_small(bytes + used, fills[i].data(), fills[i].size());
