@@ -15,8 +15,6 @@
 
 ConsoleState console;
 
-void reset_console() { console.reset(); }
-
 namespace {
 
 constexpr size_t FORMAT_BUFFER_SIZE = 1024;

@@ -174,8 +174,8 @@ struct ConsoleState {
 };
 
 // Inline in every file that writes to the line: the usual case is a few moves.
-[[gnu::always_inline]] inline void ConsoleState::append_to_line(const char* from, size_t count,
-                                                                uint8_t attr, unsigned& length) {
+inline void ConsoleState::append_to_line(const char* from, size_t count, uint8_t attr,
+                                         unsigned& length) {
   if (count == 0) return;
   if (length == 0) line_start_attr = attr;
   if (length + count <= LINE_TEXT_SIZE) {  // the usual case
