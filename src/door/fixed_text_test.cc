@@ -110,9 +110,16 @@ TEST_F(FixedTextTest, CounterLeavesWhatTheFullTranslationLeaves) {
   const std::string long_number = std::string(600, '9') + "\b\b\b";
   const FixedText* leads[] = {&colour, &coded_text, &lines, &pause, &empty};
   const std::string_view numbers[] = {
-      "   7\b\b\b\b", "1234567\b\b\b\b", "4294967295\b\b\b\b", "12", "\b\b\b\b", long_number,
+      "   7\b\b\b\b",
+      "1234567\b\b\b\b",
+      "4294967295\b\b\b\b",
+      "12",
+      "\b\b\b\b",
+      long_number,
       // Nine to sixteen digits that stay on the line, in one copy.
-      "123456789012\b\b", "1234567890123456", "123456789\b\b\b\b\b\b\b",
+      "123456789012\b\b",
+      "1234567890123456",
+      "123456789\b\b\b\b\b\b\b",
   };
   for (const FixedText* lead : leads) {
     for (std::string_view number : numbers) {
