@@ -101,10 +101,10 @@ void ConsoleState::out_message(const FixedMessage& message,
     return;
   }
   // The bytes go straight into the free part of the sink's buffer where it
-  // has room for them.
+  // has room for them (a sink without a buffer lends no place at all).
   host::ByteSink& sink = output();
   char own_bytes[MESSAGE_BYTES];
-  const bool in_sink = sink.free_space() >= total;
+  const bool in_sink = total > 0 && sink.free_space() >= total;
   char* bytes = in_sink ? sink.free_place() : own_bytes;
   size_t used = 0;
   for (size_t i = 0; i < message.pieces(); ++i) {
