@@ -1,7 +1,10 @@
 // The console: its output state, kept for the whole run, and the
 // attribute-coded output that every part of the program writes through. A
 // console is an object: the program has one, over standard output and the
-// caller's terminal, and the converter makes its own over a string.
+// caller's terminal, and the converter makes its own over a string. Here are
+// the Ctrl-A interpreter, the attribute changes and the cursor controls; the
+// writing of fixed texts and counters is in fixed_text.cc, of messages in
+// message_plan.cc.
 #ifndef VOSTREL_DOOR_CONSOLE_H_
 #define VOSTREL_DOOR_CONSOLE_H_
 
@@ -9,10 +12,9 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/small_copy.h"
 #include "door/fixed_text.h"
