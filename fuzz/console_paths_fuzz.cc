@@ -4,7 +4,8 @@
 // full and changes of terminal is written three times from the same start:
 // through the fast paths, then with every piece translated in full
 // (out_text), then through the fast paths again, now with every rendering,
-// plan and counter note the first time left. Every byte written, where each
+// plan and counter note the first time left (a message of the same pieces
+// is the same message each time). Every byte written, where each
 // pause came and the whole console state afterwards (the current line
 // included) must be the same all three times.
 //
@@ -23,6 +24,8 @@
 //   5 terminal flags from the next byte, the same all three times
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +44,7 @@ namespace {
 struct Op {
   enum Kind : uint8_t { FIXED, PLAIN, COUNTER, MESSAGE, IN_FULL, TERMINAL } kind;
   std::vector<size_t> texts;         // FIXED, COUNTER: one; MESSAGE: its pieces
+  size_t message = 0;                // MESSAGE: which of the messages
   std::vector<std::string> strings;  // PLAIN, IN_FULL: one; COUNTER: the number; MESSAGE: fills
   size_t digits = 0;                 // COUNTER
   uint8_t flags = 0;                 // TERMINAL
@@ -51,6 +55,7 @@ std::string take_string(fuzz::Bytes& in) { return std::string(in.take(in.byte())
 // Writes the operations in turn; through the fast paths when `fast`.
 fixed_text_check::Outcome write(const fixed_text_check::Start& start,
                                 const std::vector<std::unique_ptr<FixedText>>& texts,
+                                const std::vector<std::unique_ptr<FixedMessage>>& messages,
                                 const std::vector<Op>& ops, bool fast, fuzz::Run& run) {
   fixed_text_check::BufferSink sink(fixed_text_check::buffer_size_for(start, fast));
   std::vector<size_t> pauses;
@@ -85,8 +90,7 @@ fixed_text_check::Outcome write(const fixed_text_check::Start& start,
           for (size_t t : op.texts) pieces.push_back(texts[t].get());
           const std::vector<std::string_view> fills(op.strings.begin(), op.strings.end());
           if (fast) {
-            const FixedMessage message(pieces);
-            console.out_message(message, fills);
+            console.out_message(*messages[op.message], fills);
           } else {
             for (size_t i = 0; i < pieces.size(); ++i) {
               console.out_text(pieces[i]->text());
@@ -107,6 +111,21 @@ fixed_text_check::Outcome write(const fixed_text_check::Start& start,
   return fixed_text_check::take_outcome(sink, pauses);
 }
 
+// Bytes below 20h and above 7Eh as \xNN.
+std::string shown(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 void check_same(const fixed_text_check::Outcome& fast, const fixed_text_check::Outcome& full,
                 const char* which) {
   FUZZ_CHECK(fast.bytes == full.bytes, "%s: other bytes (%zu, in full %zu)", which,
@@ -121,7 +140,7 @@ void check_same(const fixed_text_check::Outcome& fast, const fixed_text_check::O
   FUZZ_CHECK(fast.line_length == full.line_length, "%s: line_length %u, in full %u", which,
              fast.line_length, full.line_length);
   FUZZ_CHECK(fast.line_text == full.line_text, "%s: line_text \"%s\", in full \"%s\"", which,
-             fast.line_text.c_str(), full.line_text.c_str());
+             shown(fast.line_text).c_str(), shown(full.line_text).c_str());
   FUZZ_CHECK(fast.abort_flag == full.abort_flag, "%s: abort_flag %d, in full %d", which,
              fast.abort_flag, full.abort_flag);
 }
@@ -152,6 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::unique_ptr<FixedText>> texts;
   for (const std::string& t : text_bytes) texts.push_back(std::make_unique<FixedText>(t));
 
+  // A message made once for each set of pieces, so that a message written
+  // again is written from the plan it keeps.
+  std::map<std::vector<size_t>, size_t> message_of;
+  std::vector<std::unique_ptr<FixedMessage>> messages;
   std::vector<Op> ops;
   while (in.left() > 0) {
     Op op;
@@ -186,6 +209,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case Op::MESSAGE: {
         const size_t pieces = 1 + in.byte() % MESSAGE_PIECES;
         for (size_t i = 0; i < pieces; ++i) op.texts.push_back(in.byte() % texts.size());
+        auto [at, added] = message_of.try_emplace(op.texts, messages.size());
+        if (added) {
+          std::vector<const FixedText*> message;
+          for (size_t t : op.texts) message.push_back(texts[t].get());
+          messages.push_back(std::make_unique<FixedMessage>(message));
+        }
+        op.message = at->second;
         for (size_t i = 0; i + 1 < pieces; ++i) op.strings.push_back(take_string(in));
         break;
       }
@@ -197,9 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzz::Run run;
-  const fixed_text_check::Outcome fast = write(start, texts, ops, true, run);
-  const fixed_text_check::Outcome full = write(start, texts, ops, false, run);
-  const fixed_text_check::Outcome again = write(start, texts, ops, true, run);
+  const fixed_text_check::Outcome fast = write(start, texts, messages, ops, true, run);
+  const fixed_text_check::Outcome full = write(start, texts, messages, ops, false, run);
+  const fixed_text_check::Outcome again = write(start, texts, messages, ops, true, run);
   check_same(fast, full, "fast paths");
   check_same(again, full, "fast paths again");
   return 0;
