@@ -62,11 +62,7 @@ TEST_F(FixedTextTest, FixedTextLeavesWhatTheFullTranslationLeaves) {
     SCOPED_TRACE(testing::Message() << "text \"" << text << '"');
     FixedText fixed(text);
     const std::vector<fixed_text_check::Piece> pieces = {{&fixed, {}}, {&fixed, {}}};
-    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
-      fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
-      fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
-      ASSERT_EQ(fast, full) << start;
-    }
+    EXPECT_EQ(fixed_text_check::first_difference(pieces), "");
   }
 }
 
@@ -81,11 +77,7 @@ TEST_F(FixedTextTest, PlainTextLeavesWhatTheFullTranslationLeaves) {
   for (std::string_view text : texts) {
     SCOPED_TRACE(testing::Message() << "text \"" << text << '"');
     const std::vector<fixed_text_check::Piece> pieces = {{nullptr, text}, {nullptr, text}};
-    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
-      fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
-      fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
-      ASSERT_EQ(fast, full) << start;
-    }
+    EXPECT_EQ(fixed_text_check::first_difference(pieces), "");
   }
 }
 
@@ -127,11 +119,7 @@ TEST_F(FixedTextTest, CounterLeavesWhatTheFullTranslationLeaves) {
                    << "lead \"" << lead->text() << "\" number \"" << number.substr(0, 12) << '"');
       const std::vector<fixed_text_check::Piece> pieces = {
           {lead, number}, {lead, number}, {&other_colour, {}}, {lead, number}};
-      for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
-        fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
-        fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
-        ASSERT_EQ(fast, full) << start;
-      }
+      EXPECT_EQ(fixed_text_check::first_difference(pieces), "");
     }
   }
 }

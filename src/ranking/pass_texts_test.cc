@@ -20,11 +20,7 @@ class PassTextsTest : public ::testing::Test {
   // leaves, from every start state, on plain, monochrome and colour
   // terminals.
   void expect_same_everywhere(const std::vector<Piece>& pieces) {
-    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
-      fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
-      fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
-      ASSERT_EQ(fast, full) << start;
-    }
+    EXPECT_EQ(fixed_text_check::first_difference(pieces), "");
   }
 };
 

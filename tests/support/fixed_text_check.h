@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +207,22 @@ inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, 
     }
   }
   return take_outcome(sink, pauses);
+}
+
+// The first start state from which `pieces` written the fast way leave
+// another outcome than written in full, with both outcomes; empty when there
+// is none.
+inline std::string first_difference(const std::vector<Piece>& pieces) {
+  for (const Start& start : starts()) {
+    Outcome full = write_from(start, pieces, false);
+    Outcome fast = write_from(start, pieces, true);
+    if (!(fast == full)) {
+      std::ostringstream os;
+      os << "from " << start << "\n  fast: " << fast << "\n  full: " << full;
+      return os.str();
+    }
+  }
+  return "";
 }
 
 // A message of fixed texts and fills between them (one fewer) from `start`:
