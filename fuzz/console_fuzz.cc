@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The counted text.
   prepare(run, start);
-  run.call([&] { out_text(text); });
+  run.call([&] { console.out_text(text); });
   check_console_state(start);
   if (start.aborted) FUZZ_CHECK(run.sink.text.empty(), "output while abort_flag is set");
   if (!(start.term_flags & TERM_ANSI) && !has_escape)
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // first NUL writes.
   std::string c_text = text.substr(0, text.find('\0'));
   prepare(run, start);
-  run.call([&] { out_text(c_text); });
+  run.call([&] { console.out_text(c_text); });
   std::string counted_out = run.sink.text;
   prepare(run, start);
   run.call([&] { out_str(c_text.c_str()); });

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bulletin/ansi_rendition.h"
@@ -17,6 +18,38 @@
 #include "bulletin/html_rendition.h"
 #include "fuzz_support.h"
 #include "html_check/html_check.h"
+
+namespace {
+
+// Whether every control sequence of `bytes` that sets attributes (ESC [,
+// parameters, final byte m) sets no colour but black and light grey. Each
+// sequence is read to its final byte: ESC [ 3 C is a cursor move, and a
+// letter m after it is a letter.
+bool only_black_and_light_grey(std::string_view bytes) {
+  for (size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;  // parameters
+    if (end == bytes.size() || bytes[end] != 'm') continue;
+    std::string_view parameters = bytes.substr(at + 2, end - at - 2);
+    while (!parameters.empty()) {
+      const size_t semicolon = parameters.find(';');
+      const std::string_view p = parameters.substr(0, semicolon);
+      parameters = semicolon == std::string_view::npos ? "" : parameters.substr(semicolon + 1);
+      if (p.size() < 2 || p.size() > 3) continue;
+      // 30 to 38 and 40 to 48 (the last of each an extended colour), 90 to 97
+      // and 100 to 107 (the bright colours).
+      const bool colour =
+          (p.size() == 2 && (p[0] == '3' || p[0] == '4' || p[0] == '9') && p[1] >= '0' &&
+           p[1] <= '8') ||
+          (p.size() == 3 && p[0] == '1' && p[1] == '0' && p[2] >= '0' && p[2] <= '7');
+      if (colour && !(p.size() == 2 && p[0] != '9' && (p[1] == '0' || p[1] == '7'))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::prepare_process(argc, argv);
@@ -77,13 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz::read_file("OUT.MON", written), "no OUT.MON");
     FUZZ_CHECK(written == mono_rendition(text), "msg2ans --mono wrote another rendition");
     // Black and light grey are the only colours a monochrome terminal is sent.
-    for (size_t at = written.find("\x1b[");
-         at != std::string::npos && text.find('\x1b') == std::string_view::npos;
-         at = written.find("\x1b[", at + 1)) {
-      bool colour = at + 4 < written.size() && written[at + 4] == 'm' &&
-                    (written[at + 2] == '3' || written[at + 2] == '4');
-      FUZZ_CHECK(!colour || written[at + 3] == '0' || written[at + 3] == '7',
-                 "a colour in the mono rendition");
+    if (text.find('\x1b') == std::string_view::npos) {
+      FUZZ_CHECK(only_black_and_light_grey(written), "a colour in the mono rendition");
     }
   }
   std::string listing = fuzz::directory_listing();

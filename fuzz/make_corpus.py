@@ -77,6 +77,11 @@ def user(name, level=b"10", posts=b"0", flags=b"00000000", logons=b"5", minutes=
     return bytes(r[:length])
 
 
+def pstr(data):
+    """A length byte and the bytes."""
+    return bytes([len(data)]) + data
+
+
 def tab_user(number, name, level=b"10", misc=b"0", counter=b"0", fields=68, line_end=b"\n"):
     """A user.tab record: TAB-separated fields, TAB padding, LF at 999."""
     f = [b"0"] * 68
@@ -186,6 +191,25 @@ SEEDS = {
         "plain_small_screen": b"\x00\x02\x00\x00" + b"a\nb\nc\n" + ALL_CODES,
         "aborted": b"\x03\x18\x07\x01" + b"hidden" + A + b"r",
         "long_line": b"\x03\x00\x0e\x00" + b"x" * 600 + A + b"n",
+    },
+    "console_paths_fuzz": {
+        # The scan's own texts: the progress colour, the skipped-user report
+        # and its start; counters of four to ten digits, a report, a report
+        # with a name holding a code.
+        "scan": b"\x03\x18\x07\x00\x00\x00\x00" + b"\x05" +
+        pstr(b"\n" + A + b"h" + A + b"yAnalyzing User #") + pstr(A + b"b") +
+        pstr(b"\n" + A + b"h" + A + b"wUser #" + A + b"b") + pstr(b" " + A + b"r") +
+        pstr(b" " + A + b"w\nSkipped with Security Level" + A + b"y ") + b"\x00\x00" +
+        b"\x02\x01\x44   1" + b"\x02\x01\x44   2" + b"\x02\x01\x4a1234567890" +
+        b"\x03\x04\x02\x03\x04\x00" + pstr(b"7") + pstr(b"Dark Rider") + pstr(b"99") +
+        b"\x03\x04\x02\x03\x04\x00" + pstr(b"8") + pstr(b"Dark" + A + b"gRider") + pstr(b"5"),
+        # A paged screen of six rows near its end, long lines, many digits.
+        "paged": b"\x01\x06\x0e\x04\xf0\x01\x02" + b"\x02" + pstr(b"ab\n" + A + b"rc") +
+        pstr(b"\b\b" + A + b"g") + b"\x00\x00\x02\x01\x2c123456789012" + b"\x04" +
+        pstr(b"x" * 200) + b"\x01" + pstr(b"12\b\b") + b"\x05\x00" + b"\x00\x01",
+        "translated_in_full": b"\x03\x00\x07\x00\x00\x00\x00" + b"\x02" +
+        pstr(b"up" + A + b"lhere") + pstr(b"a\x0cb" + A + b"\x82") + b"\x00\x00\x00\x01" +
+        b"\x02\x00\x23abc" + b"\x03\x02\x00\x01" + pstr(b"fill"),
     },
     "line_editor_fuzz": {
         "ansi_field_edit": struct.pack("<HH", 70, 0x40) + bytes([3, 24, 10, 4, 0]) +

@@ -39,19 +39,4 @@ constexpr size_t SMALL_COPY = 32;
   }
 }
 
-// The same for up to MEDIUM_COPY bytes, for the pieces of a message that the
-// console rendered itself: some are longer than SMALL_COPY (a line of words
-// between two colour codes), and a call for each would cost as much again.
-constexpr size_t MEDIUM_COPY = 64;
-[[gnu::always_inline]] inline void copy_medium(char* to, const char* from, size_t n) {
-  struct ThirtyTwo {
-    uint64_t words[4];
-  };
-  if (n > SMALL_COPY && n <= MEDIUM_COPY) {
-    copy_ends<ThirtyTwo>(to, from, n);
-  } else {
-    copy_small(to, from, n);
-  }
-}
-
 #endif  // VOSTREL_BASE_SMALL_COPY_H_

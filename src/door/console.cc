@@ -11,12 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/byte_words.h"
 #include "door/session.h"
 
 ConsoleState console;
-
-void reset_console() { console.reset(); }
 
 namespace {
 
@@ -119,27 +116,7 @@ void vformat_into(char* buffer, const char* format, va_list args) {
   if (n < 0) buffer[0] = '\0';
 }
 
-// The characters whose line state is more than a place in line_text; the
-// code byte ends a run of coded text.
-constexpr auto is_control = [] {
-  std::array<bool, 256> control{};
-  for (unsigned char c : {'\x01', '\n', '\f', '\b'}) control[c] = true;
-  return control;
-}();
-
 }  // namespace
-
-// Defined here, before its callers, so that the usual case is inlined.
-[[gnu::always_inline]] inline void ConsoleState::append_to_line(const char* from, size_t count,
-                                                                uint8_t attr, unsigned& length) {
-  if (count > 0 && length == 0) line_start_attr = attr;
-  if (count <= SMALL_COPY && length + count <= LINE_TEXT_SIZE) {  // the usual case
-    copy_small(line_text + length, from, count);
-    length += static_cast<unsigned>(count);
-    return;
-  }
-  append_wrapping(from, count, length);
-}
 
 void ConsoleState::reset() {
   current_attr = 0;
@@ -151,8 +128,6 @@ void ConsoleState::reset() {
   paging_held = false;
   sink = nullptr;
   pause_hook = nullptr;
-  message_plan_ = MessagePlan{};
-  quick_counter_ = QuickCounter{};
   terminal = ConsoleTerminal{};
 }
 
@@ -175,7 +150,7 @@ size_t ConsoleState::keep_line_state(const char* text, size_t length, bool codes
   size_t i = 0;
   while (i < length) {
     char c = text[i];
-    if (!is_control[static_cast<unsigned char>(c)] || (c == '\x01' && !codes_end_run)) {
+    if (!is_line_control(c) || (c == '\x01' && !codes_end_run)) {
       // Plain characters change no count: a tight loop over the run. Only
       // the first of them can find the line empty. A screen that is full
       // already pauses after the first.
@@ -183,7 +158,7 @@ size_t ConsoleState::keep_line_state(const char* text, size_t length, bool codes
       do {
         if (length_now >= LINE_TEXT_SIZE) length_now = 0;
         line[length_now++] = text[i++];
-      } while (count != full && i < length && !is_control[static_cast<unsigned char>(text[i])]);
+      } while (count != full && i < length && !is_line_control(text[i]));
     } else {
       if (c == '\n') {
         ++count;
@@ -248,7 +223,7 @@ void ConsoleState::out_text(std::string_view text) {
 void ConsoleState::out_plain(std::string_view text) {
   if (abort_flag || text.empty()) return;
   size_t plain = 0;
-  while (plain < text.size() && !is_control[static_cast<unsigned char>(text[plain])]) ++plain;
+  while (plain < text.size() && !is_line_control(text[plain])) ++plain;
   size_t backspaces = plain;
   while (backspaces < text.size() && text[backspaces] == '\b') ++backspaces;
   // A screen that is full already pauses after the first character.
@@ -321,6 +296,13 @@ void ConsoleState::clear_screen() {
   line_count = 0;
 }
 
+bool code_sets_attribute_only(char code) {
+  const auto c = static_cast<unsigned char>(code);
+  if (c >= 0x7F) return false;  // a cursor move
+  const CodeAction action = CODE_BY_BYTE[c].action;
+  return action != CodeAction::CLEAR_SCREEN && action != CodeAction::PAUSE;
+}
+
 void ConsoleState::apply_ctrl_a(char code) {
   unsigned char c = static_cast<unsigned char>(code);
   if (c >= 0x7F) {
@@ -343,361 +325,6 @@ void ConsoleState::apply_ctrl_a(char code) {
     int requested = requested_attr(entry, current_attr);
     if (requested >= 0) set_attr(static_cast<uint8_t>(requested));
   }
-}
-
-const FixedText::Rendering& FixedText::find_rendering(uint8_t start_attr,
-                                                      uint8_t term_flags) const {
-  auto matches = [&](const Rendering& r) {
-    return r.start_attr == start_attr && r.term_flags == term_flags;
-  };
-  for (size_t i = 0; i < renderings_.size(); ++i) {
-    if (matches(renderings_[i])) {
-      last_ = &renderings_[i];
-      return renderings_[i];
-    }
-  }
-  if (renderings_.size() == RENDERINGS_KEPT) renderings_.clear();
-  renderings_.push_back(render(start_attr, term_flags));
-  ++rendering_epoch;
-  last_ = &renderings_.back();
-  return *last_;
-}
-
-void FixedText::keep_line_from_first_feed(Rendering& r) {
-  size_t first_feed = 0;
-  while (first_feed < r.steps.size() && r.steps[first_feed].kind != LineStep::LINE_FEEDS) {
-    ++first_feed;
-  }
-  r.steps_before_line = first_feed;
-  // The rest on an empty line, by the same rule as the console keeps.
-  char line[LINE_TEXT_SIZE];
-  unsigned length = 0;
-  for (size_t i = first_feed; i < r.steps.size(); ++i) {
-    const LineStep& step = r.steps[i];
-    switch (step.kind) {
-      case LineStep::APPEND:
-        if (length + step.count > LINE_TEXT_SIZE) {  // runs past the end: followed in full
-          r.steps_before_line = r.steps.size();
-          r.sets_line_start = false;
-          return;
-        }
-        if (step.count > 0 && length == 0) {
-          r.sets_line_start = true;
-          r.line_starts_with = step.attr;
-        }
-        std::memcpy(line + length, r.bytes.data() + step.first, step.count);
-        length += step.count;
-        break;
-      case LineStep::LINE_FEEDS:
-        length = 0;
-        break;
-      case LineStep::BACKSPACES:
-        length = length > step.count ? length - step.count : 0;
-        break;
-    }
-  }
-  r.line.assign(line, length);
-}
-
-FixedText::Rendering FixedText::render(uint8_t start_attr, uint8_t term_flags) const {
-  Rendering r;
-  r.start_attr = start_attr;
-  r.term_flags = term_flags;
-  // The codes are carried out by a console of its own, unpaged, with the
-  // same attribute and terminal; the bytes each one writes are the
-  // sequences that the text's code writes on any console.
-  ConsoleState scratch;
-  host::StringSink bytes;
-  scratch.sink = &bytes;
-  scratch.terminal = ConsoleTerminal{false, term_flags, 0};
-  scratch.current_attr = start_attr;
-  auto append = [&](size_t first, uint8_t attr) {
-    size_t count = bytes.text.size() - first;
-    if (count == 0) return;
-    // Bytes that follow bytes on the same line never begin it: one step.
-    if (!r.steps.empty() && r.steps.back().kind == LineStep::APPEND) {
-      r.steps.back().count += static_cast<uint32_t>(count);
-      return;
-    }
-    r.steps.push_back(
-        {LineStep::APPEND, attr, static_cast<uint32_t>(first), static_cast<uint32_t>(count)});
-  };
-  auto control = [&](LineStep::Kind kind) {
-    if (!r.steps.empty() && r.steps.back().kind == kind) {
-      ++r.steps.back().count;
-    } else {
-      r.steps.push_back({kind, 0, 0, 1});
-    }
-  };
-  for (size_t i = 0; i < text_.size();) {
-    char c = text_[i];
-    if (c == '\x01') {
-      if (i + 1 == text_.size()) break;  // a code byte at the very end does nothing
-      unsigned char code = static_cast<unsigned char>(text_[i + 1]);
-      if (code >= 0x7F) return r;
-      CodeAction action = CODE_BY_BYTE[code].action;
-      if (action == CodeAction::CLEAR_SCREEN || action == CodeAction::PAUSE) return r;
-      size_t first = bytes.text.size();
-      uint8_t attr = scratch.current_attr;
-      scratch.apply_ctrl_a(static_cast<char>(code));
-      append(first, attr);
-      i += 2;
-    } else if (c == '\n') {
-      control(LineStep::LINE_FEEDS);
-      ++r.line_feeds;
-      bytes.text += c;
-      ++i;
-    } else if (c == '\b') {
-      control(LineStep::BACKSPACES);
-      bytes.text += c;
-      ++i;
-    } else if (c == '\f') {
-      return r;
-    } else {
-      size_t first = bytes.text.size();
-      bytes.text += c;
-      append(first, scratch.current_attr);
-      ++i;
-    }
-  }
-  r.end_attr = scratch.current_attr;
-  r.bytes = std::move(bytes.text);
-  r.renderable = true;
-  keep_line_from_first_feed(r);
-  return r;
-}
-
-void ConsoleState::out_fixed(const FixedText& text) {
-  if (abort_flag) return;
-  const FixedText::Rendering& r = text.rendering(current_attr, term_flags());
-  // Translated in full where a screen pause could come within it.
-  if (!r.renderable || pause_could_come(r.line_feeds)) {
-    out_text(text.text());
-    return;
-  }
-  if (r.bytes.empty()) {  // a colour code for the colour in force
-    current_attr = r.end_attr;
-    return;
-  }
-  output().put(r.bytes.data(), r.bytes.size());
-  unsigned length = line_length;
-  follow_rendering(r, length);
-  line_length = static_cast<uint16_t>(length);
-}
-
-void ConsoleState::follow_rendering(const FixedText::Rendering& r, unsigned& length) {
-  // The line state as the one rule leaves it: step by step up to the first
-  // line feed, and from there the line the text keeps. A text that writes a
-  // line of its own after a line feed leaves that line whatever was written
-  // before it: only the characters up to line_length are state, as a place
-  // past it is always written again before the line reaches it.
-  if (!r.starts_own_line()) {
-    for (size_t i = 0; i < r.steps_before_line; ++i) {
-      const FixedText::LineStep& step = r.steps[i];
-      switch (step.kind) {
-        case FixedText::LineStep::APPEND:
-          append_to_line(r.bytes.data() + step.first, step.count, step.attr, length);
-          break;
-        case FixedText::LineStep::LINE_FEEDS:
-          line_count = static_cast<uint8_t>(line_count + step.count);
-          length = 0;
-          break;
-        case FixedText::LineStep::BACKSPACES:
-          length = length > step.count ? length - step.count : 0;
-          break;
-      }
-    }
-  }
-  if (r.keeps_line()) {
-    line_count = static_cast<uint8_t>(line_count + r.line_feeds);
-    copy_small(line_text, r.line.data(), r.line.size());
-    length = static_cast<unsigned>(r.line.size());
-    if (r.sets_line_start) line_start_attr = r.line_starts_with;
-  }
-  current_attr = r.end_attr;
-}
-
-void ConsoleState::out_counter_in_full(const FixedText& lead, std::string_view text,
-                                       size_t digits) {
-  assert(digits <= text.size());
-  assert(std::none_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(digits),
-                      [](char c) { return is_control[static_cast<unsigned char>(c)]; }));
-  assert(std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
-                     [](char c) { return c == '\b'; }));
-  if (abort_flag) return;
-  const FixedText::Rendering& r = lead.rendering(current_attr, term_flags());
-  // The digits and backspaces hold no line feed: only the lead's line feeds,
-  // or a screen full already, can bring a pause.
-  if (!r.renderable || pause_could_come(r.line_feeds)) {
-    out_fixed(lead);
-    out_plain(text);
-    return;
-  }
-  host::ByteSink& sink = output();
-  unsigned length = line_length;
-  // A colour code for the colour in force writes nothing and leaves the line
-  // as it is: the usual case, where the number goes straight into the
-  // sink's buffer and onto the line.
-  if (r.bytes.empty()) {
-    if (r.end_attr == current_attr) {
-      quick_counter_ = {&lead, current_attr, term_flags(), FixedText::rendering_epoch};
-    }
-    current_attr = r.end_attr;
-    sink.put(text.data(), text.size());
-  } else {
-    char bytes[64];
-    if (r.bytes.size() + text.size() <= sizeof bytes) {
-      std::memcpy(bytes, r.bytes.data(), r.bytes.size());
-      std::memcpy(bytes + r.bytes.size(), text.data(), text.size());
-      sink.put(bytes, r.bytes.size() + text.size());
-    } else {
-      sink.put(r.bytes.data(), r.bytes.size());
-      sink.put(text.data(), text.size());
-    }
-    follow_rendering(r, length);
-  }
-  append_to_line(text.data(), digits, current_attr, length);
-  const size_t back = text.size() - digits;
-  line_length = static_cast<uint16_t>(length > back ? length - back : 0);
-}
-
-namespace {
-
-// The most that out_message copies in one piece: the analysis pass's
-// messages take a fifth of it.
-constexpr size_t MESSAGE_BYTES = 512;
-
-// No code and no control character: a fill that only adds to the line.
-bool only_plain(std::string_view text) {
-  // Every such character is below 20h, which no byte of most texts is: eight
-  // bytes are looked at together for one below it, and the text byte by
-  // byte only when there is one.
-  auto below_space = [](const char* p) { return any_byte_below(word_at(p), 0x20); };
-  const size_t n = text.size();
-  const char* p = text.data();
-  bool any_below = false;
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 <= n && !any_below; i += 8) any_below = below_space(p + i);
-    any_below = any_below || below_space(p + n - 8);
-  } else if (n >= 4) {  // the first four and the last four, as one word
-    char word[8];
-    std::memcpy(word, p, 4);
-    std::memcpy(word + 4, p + n - 4, 4);
-    any_below = below_space(word);
-  } else {
-    for (char c : text) any_below = any_below || static_cast<unsigned char>(c) < 0x20;
-  }
-  if (!any_below) return true;
-  for (char c : text) {
-    if (is_control[static_cast<unsigned char>(c)]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-void ConsoleState::out_message_in_turn(std::span<const FixedText* const> fixed,
-                                       std::span<const std::string_view> fills) {
-  for (size_t i = 0; i < fixed.size(); ++i) {
-    out_fixed(*fixed[i]);
-    if (i < fills.size()) out_plain(fills[i]);
-  }
-}
-
-const ConsoleState::MessagePlan* ConsoleState::message_plan(std::span<const FixedText* const> fixed,
-                                                            uint8_t flags) {
-  MessagePlan& plan = message_plan_;
-  bool same = plan.epoch == FixedText::rendering_epoch && plan.pieces == fixed.size() &&
-              plan.start_attr == current_attr && plan.term_flags == flags;
-  for (size_t i = 0; i < fixed.size() && same; ++i) same = plan.texts[i] == fixed[i];
-  if (same) return &plan;
-
-  plan = MessagePlan{};
-  // A text that comes twice could move its renderings while the first is
-  // still held: such a message, and a long one, is written in turn.
-  if (fixed.size() > MESSAGE_PIECES) return nullptr;
-  for (size_t i = 1; i < fixed.size(); ++i) {
-    for (size_t j = 0; j < i; ++j) {
-      if (fixed[i] == fixed[j]) return nullptr;
-    }
-  }
-  // The renderings each from the attribute the one before leaves. The plan
-  // counts as made only once its epoch is set, at the end.
-  uint8_t attr = current_attr;
-  for (size_t i = 0; i < fixed.size(); ++i) {
-    const FixedText::Rendering& r = fixed[i]->rendering(attr, flags);
-    if (!r.renderable) return nullptr;
-    attr = r.end_attr;
-    plan.texts[i] = fixed[i];
-    plan.renderings[i] = &r;
-    plan.fixed_bytes += r.bytes.size();
-    if (r.starts_own_line()) {
-      plan.own_line = i;
-      plan.feeds_before_own_line = plan.line_feeds;
-    }
-    plan.line_feeds += r.line_feeds;
-  }
-  plan.pieces = fixed.size();
-  plan.start_attr = current_attr;
-  plan.term_flags = flags;
-  plan.epoch = FixedText::rendering_epoch;  // after the renderings made above
-  return &plan;
-}
-
-void ConsoleState::out_message(std::span<const FixedText* const> fixed,
-                               std::span<const std::string_view> fills) {
-  if (abort_flag) return;
-  const MessagePlan* plan = message_plan(fixed, term_flags());
-  if (plan == nullptr) {
-    out_message_in_turn(fixed, fills);
-    return;
-  }
-  // One copy when no fill holds a code or a control character, the whole
-  // fits the copy's buffer, and its line feeds do not reach the end of a
-  // screen (a screen that is full already pauses after the first byte).
-  size_t total = plan->fixed_bytes;
-  for (std::string_view fill : fills) {
-    if (!only_plain(fill)) {
-      out_message_in_turn(fixed, fills);
-      return;
-    }
-    total += fill.size();
-  }
-  if (total > MESSAGE_BYTES || pause_could_come(plan->line_feeds)) {
-    out_message_in_turn(fixed, fills);
-    return;
-  }
-  // The bytes go straight into the free part of the sink's buffer where it
-  // has room for them.
-  host::ByteSink& sink = output();
-  char own_bytes[MESSAGE_BYTES];
-  const bool in_sink = sink.free_space() >= total;
-  char* bytes = in_sink ? sink.free_place() : own_bytes;
-  size_t used = 0;
-  for (size_t i = 0; i < fixed.size(); ++i) {
-    const std::string& piece = plan->renderings[i]->bytes;
-    copy_medium(bytes + used, piece.data(), piece.size());
-    used += piece.size();
-    if (i < fills.size()) {
-      copy_small(bytes + used, fills[i].data(), fills[i].size());
-      used += fills[i].size();
-    }
-  }
-  if (in_sink) {
-    sink.took(used);
-  } else if (used > 0) {
-    sink.put(bytes, used);
-  }
-  // Then the line state, as each piece leaves it in turn from the last piece
-  // that writes a line of its own (follow_rendering): those before it only
-  // add their line feeds.
-  line_count = static_cast<uint8_t>(line_count + plan->feeds_before_own_line);
-  unsigned length = line_length;
-  for (size_t i = plan->own_line; i < fixed.size(); ++i) {
-    follow_rendering(*plan->renderings[i], length);
-    if (i < fills.size()) append_to_line(fills[i].data(), fills[i].size(), current_attr, length);
-  }
-  line_length = static_cast<uint16_t>(length);
 }
 
 namespace {
@@ -723,21 +350,7 @@ void ConsoleState::reset_attributes() { out_raw("\x1b[0m"); }
 
 void out_char(char c) { console.out_char(c); }
 
-void out_text(std::string_view text) { console.out_text(text); }
-
 void out_str(const char* text) { console.out_text(std::string_view(text)); }
-
-void out_fixed(const FixedText& text) { console.out_fixed(text); }
-
-void out_plain(std::string_view text) { console.out_plain(text); }
-
-void out_counter(const FixedText& lead, std::string_view text, size_t digits) {
-  console.out_counter(lead, text, digits);
-}
-
-void out_message(std::span<const FixedText* const> fixed, std::span<const std::string_view> fills) {
-  console.out_message(fixed, fills);
-}
 
 void out_str_raw(const char* text) { console.out_raw(std::string_view(text)); }
 

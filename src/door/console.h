@@ -1,108 +1,25 @@
 // The console: its output state, kept for the whole run, and the
 // attribute-coded output that every part of the program writes through. A
 // console is an object: the program has one, over standard output and the
-// caller's terminal, and the converter makes its own over a string.
+// caller's terminal, and the converter makes its own over a string. Here are
+// the Ctrl-A interpreter, the attribute changes and the cursor controls; the
+// writing of fixed texts and counters is in fixed_text.cc, of messages in
+// message_plan.cc.
 #ifndef VOSTREL_DOOR_CONSOLE_H_
 #define VOSTREL_DOOR_CONSOLE_H_
 
+#include <array>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/small_copy.h"
+#include "door/fixed_text.h"
 #include "door/session.h"
 #include "host/sink.h"
-
-constexpr size_t LINE_TEXT_SIZE = 512;
-
-// A text with Ctrl-A codes that prints the same thing wherever it is
-// written: the messages that a scan prints for every user. It is rendered
-// once for each attribute it starts from and each set of terminal flags, to
-// its terminal bytes and the steps by which it moves the line state, and then
-// written as one copy (ConsoleState::out_fixed). A text holding a code that
-// pauses, clears the screen or moves the cursor, or a form feed, is always
-// translated in full.
-class FixedText {
- public:
-  // `text` must outlive the object (a literal does).
-  explicit constexpr FixedText(std::string_view text) : text_(text) {}
-  FixedText(const FixedText&) = delete;
-  FixedText& operator=(const FixedText&) = delete;
-  // A text gone takes its renderings with it: what was planned with them
-  // must be planned again.
-  ~FixedText() { ++rendering_epoch; }
-
-  // Counts every change to any text's kept renderings (one made, the kept
-  // ones dropped, a text gone): a pointer to a rendering taken while it
-  // stays the same stays good.
-  static inline uint64_t rendering_epoch = 0;
-
-  std::string_view text() const { return text_; }
-
- private:
-  friend struct ConsoleState;
-
-  // What the bytes of a rendering do to the line state, in order.
-  struct LineStep {
-    enum Kind : uint8_t { APPEND, LINE_FEEDS, BACKSPACES } kind;
-    // The attribute in force when the bytes are written: a line they begin
-    // starts with it.
-    uint8_t attr;
-    uint32_t first;  // APPEND: where its bytes begin in `bytes`
-    uint32_t count;  // bytes, line feeds or backspaces
-  };
-  struct Rendering {
-    uint8_t start_attr = 0;
-    uint8_t term_flags = 0;
-    bool renderable = false;
-    uint8_t end_attr = 0;
-    unsigned line_feeds = 0;
-    std::string bytes;
-    std::vector<LineStep> steps;
-    // From its first line feed on, a text leaves the line the same way
-    // whatever the line was before: from there it is kept as the line it
-    // leaves, to be taken in one copy. `steps_before_line` steps come before
-    // that line feed (all of them when there is none, or when the rest runs
-    // past the end of line_text); `line` is the line the rest leaves.
-    // `line_starts_with` is the attribute its first character was written
-    // with, when the rest writes a character on an empty line
-    // (`sets_line_start`).
-    size_t steps_before_line = 0;
-    std::string line;
-    bool sets_line_start = false;
-    uint8_t line_starts_with = 0;
-
-    // It has a line feed, and the line from there is kept.
-    bool keeps_line() const { return steps_before_line < steps.size(); }
-    // The line it leaves is the same whatever came before it.
-    bool starts_own_line() const { return keeps_line() && sets_line_start; }
-  };
-  // At most this many renderings are kept; past it they are made anew.
-  static constexpr size_t RENDERINGS_KEPT = 8;
-
-  // A scan writes each text from one attribute nearly always: the last
-  // rendering used is looked at first, here, and the others out of line.
-  const Rendering& rendering(uint8_t start_attr, uint8_t term_flags) const {
-    if (const Rendering* r = last_) {
-      if (r->start_attr == start_attr && r->term_flags == term_flags) return *r;
-    }
-    return find_rendering(start_attr, term_flags);
-  }
-  const Rendering& find_rendering(uint8_t start_attr, uint8_t term_flags) const;
-  Rendering render(uint8_t start_attr, uint8_t term_flags) const;
-  // Fills in the line that `r` leaves from its first line feed on.
-  static void keep_line_from_first_feed(Rendering& r);
-
-  std::string_view text_;
-  mutable std::vector<Rendering> renderings_;
-  // The last rendering used, among renderings_ (which moves only when one
-  // is added, and then this is set anew).
-  mutable const Rendering* last_ = nullptr;
-};
 
 // The terminal a console writes for. The program's console follows the
 // session's terminal values as they are at each write; a console of its own
@@ -113,8 +30,17 @@ struct ConsoleTerminal {
   uint8_t screen_rows = 0;
 };
 
-// The most fixed texts in a message that is written in one piece.
-constexpr size_t MESSAGE_PIECES = 8;
+class FixedMessage;
+
+// The characters whose line state is more than a place in line_text (line
+// feed, form feed, backspace) and the code byte, which ends a run of coded
+// text.
+inline constexpr auto LINE_CONTROL = [] {
+  std::array<bool, 256> control{};
+  for (unsigned char c : {'\x01', '\n', '\f', '\b'}) control[c] = true;
+  return control;
+}();
+constexpr bool is_line_control(char c) { return LINE_CONTROL[static_cast<unsigned char>(c)]; }
 
 struct ConsoleState {
   uint8_t current_attr = 0;
@@ -156,14 +82,10 @@ struct ConsoleState {
     if (!counter_in_place(lead, text, digits)) out_counter_in_full(lead, text, digits);
   }
   // A message of fixed texts with a text that changes from call to call
-  // between each two (a number, a name): fixed[0], fills[0], fixed[1], ...,
-  // fixed[n], written as out_fixed and out_plain would write them in turn,
-  // the whole console state left as they leave it. When no fill holds a code
-  // or a control character and no screen pause can come within the message,
-  // it is one copy of the renderings and the fills, in one write; otherwise
-  // it is written piece by piece. `fixed` holds one more text than `fills`.
-  void out_message(std::span<const FixedText* const> fixed,
-                   std::span<const std::string_view> fills);
+  // between each two (a number, a name), written as out_fixed and out_plain
+  // would write them in turn, the whole console state left as they leave it
+  // (message_plan.h). `fills` holds one text fewer than the message.
+  void out_message(const FixedMessage& message, std::span<const std::string_view> fills);
   // Writes every character as it is, whatever abort_flag says.
   void out_raw(std::string_view text);
   // Writes one character and keeps the line state and the screen pause.
@@ -215,45 +137,13 @@ struct ConsoleState {
   void append_wrapping(const char* from, size_t count, unsigned& length);
   // The line state and attribute as the bytes of `r` leave them.
   void follow_rendering(const FixedText::Rendering& r, unsigned& length);
-  // How a message of fixed texts is written from one attribute on one
-  // terminal: the renderings of its texts in turn, and what they add up to.
-  // A scan writes the same message again and again from the same attribute,
-  // and then only its fills change.
-  struct MessagePlan {
-    // What it was made for: the texts, in order, the attribute and the
-    // flags, and FixedText::rendering_epoch then.
-    const FixedText* texts[MESSAGE_PIECES] = {};
-    size_t pieces = 0;
-    uint8_t start_attr = 0;
-    uint8_t term_flags = 0;
-    uint64_t epoch = UINT64_MAX;
-
-    const FixedText::Rendering* renderings[MESSAGE_PIECES] = {};
-    size_t fixed_bytes = 0;
-    unsigned line_feeds = 0;
-    // The last text that writes a line of its own, and the line feeds of
-    // the texts before it.
-    size_t own_line = 0;
-    unsigned feeds_before_own_line = 0;
-  };
   // A counter whose lead was last found to write nothing from the attribute
   // in force is written here, inline, while that still holds: its digits
   // and backspaces straight into the sink's buffer, and onto the line only
   // the digits that stay on it. False when it cannot be (the lead or the
   // attribute another, a pause that could come, no room, the line's end).
-  struct QuickCounter {
-    const FixedText* lead = nullptr;
-    uint8_t attr = 0;
-    uint8_t term_flags = 0;
-    uint64_t epoch = UINT64_MAX;
-  };
-  QuickCounter quick_counter_;
   bool counter_in_place(const FixedText& lead, std::string_view text, size_t digits) {
-    const QuickCounter& q = quick_counter_;
-    if (&lead != q.lead || current_attr != q.attr || term_flags() != q.term_flags ||
-        q.epoch != FixedText::rendering_epoch || abort_flag) {
-      return false;
-    }
+    if (!lead.writes_nothing_from(current_attr, term_flags()) || abort_flag) return false;
     host::ByteSink& out = output();
     const size_t n = text.size();
     const unsigned length = line_length;
@@ -266,38 +156,44 @@ struct ConsoleState {
     if (digits > 0 && length == 0) line_start_attr = current_attr;
     const size_t back = n - digits;
     if (digits > back) {
-      // What lies past the line once the backspaces are taken is never
-      // read: eight bytes are stored where they fit, whatever stays.
-      if (length + 8 <= LINE_TEXT_SIZE) {
+      const size_t stays = digits - back;
+      // What lies past the line is never read: up to eight digits that
+      // stay go on as one move of eight bytes where they fit.
+      if (stays <= 8 && length + 8 <= LINE_TEXT_SIZE) {
         std::memcpy(line_text + length, text.data(), 8);
       } else {
-        copy_small(line_text + length, text.data(), digits - back);
+        copy_small(line_text + length, text.data(), stays);
       }
-      line_length = static_cast<uint16_t>(length + (digits - back));
+      line_length = static_cast<uint16_t>(length + stays);
     } else {
       line_length = static_cast<uint16_t>(length > back - digits ? length - (back - digits) : 0);
     }
     return true;
   }
   void out_counter_in_full(const FixedText& lead, std::string_view text, size_t digits);
-  // The plan of the message of `fixed` from the attribute in force, made
-  // anew unless the last one made is for the same; nullptr for a message that
-  // is written piece by piece (a text in it twice, too many texts, one that
-  // is always translated in full).
-  const MessagePlan* message_plan(std::span<const FixedText* const> fixed, uint8_t flags);
-  MessagePlan message_plan_;
   // out_message piece by piece.
-  void out_message_in_turn(std::span<const FixedText* const> fixed,
-                           std::span<const std::string_view> fills);
+  void out_message_in_turn(const FixedMessage& message, std::span<const std::string_view> fills);
 };
+
+// Inline in every file that writes to the line: the usual case is a few moves.
+inline void ConsoleState::append_to_line(const char* from, size_t count, uint8_t attr,
+                                         unsigned& length) {
+  if (count == 0) return;
+  if (length == 0) line_start_attr = attr;
+  if (length + count <= LINE_TEXT_SIZE) {  // the usual case
+    std::memcpy(line_text + length, from, count);
+    length += static_cast<unsigned>(count);
+    return;
+  }
+  append_wrapping(from, count, length);
+}
 
 // The program's console.
 extern ConsoleState console;
 
-// Resets the console to its program-start values.
-void reset_console();
-
-// --- Attribute-coded output on the program's console ---
+// --- Attribute-coded output on the program's console, by the names the
+// rest of the program knows it (the fast paths and the counted text are
+// ConsoleState's own) ---
 
 // Formats into a buffer of 1024 characters (a longer result is cut) and
 // writes it with out_str.
@@ -306,17 +202,6 @@ void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void out_printf_raw(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes a text carrying out its Ctrl-A codes; stops while abort_flag is set.
 void out_str(const char* text);
-// The same for a fixed text, as one copy of its rendering.
-void out_fixed(const FixedText& text);
-// The same, in one step for a text of plain characters and closing backspaces.
-void out_plain(std::string_view text);
-// A fixed text and a number with the backspaces over it, as
-// ConsoleState::out_counter.
-void out_counter(const FixedText& lead, std::string_view text, size_t digits);
-// Fixed texts with changing texts between them, as ConsoleState::out_message.
-void out_message(std::span<const FixedText* const> fixed, std::span<const std::string_view> fills);
-// The same over a counted text, which may hold NUL bytes.
-void out_text(std::string_view text);
 // Writes straight to the console's stream, with no Ctrl-A codes and no line
 // state: the few start-up and file messages that bypass the console.
 void direct_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -329,5 +214,9 @@ void clear_screen();
 void apply_ctrl_a(char code);
 // Length of a text without its Ctrl-A code pairs.
 size_t visible_length(std::string_view text);
+
+// Whether a Ctrl-A code does no more than change the attribute (or
+// nothing): no pause, no clear screen, no cursor move.
+bool code_sets_attribute_only(char code);
 
 #endif  // VOSTREL_DOOR_CONSOLE_H_

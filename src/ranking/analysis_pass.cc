@@ -72,7 +72,8 @@ class ProgressText {
       while (digits_[number_first_] == ' ') ++number_first_;
     }
     shown_ = user_number;
-    out_counter(PROGRESS_COLOUR, {digits_ + first_, sizeof digits_ - first_}, DIGITS - first_);
+    console.out_counter(PROGRESS_COLOUR, {digits_ + first_, sizeof digits_ - first_},
+                        DIGITS - first_);
   }
   // The number last printed, as %lu writes it: its digits without the
   // padding, which only a number of fewer than four digits has.
@@ -101,8 +102,6 @@ class ProgressText {
 // "\n^Ah^AwUser #^Ab%lu ^Ar%s ^Aw\nSkipped with Security Level^Ay %d ^Aw\n\nContinuing #^Ab",
 // one message of its fixed pieces and the three values.
 void print_skipped(std::string_view user_number, std::string_view name, int16_t level) {
-  static const FixedText* const FRAME[] = {&SKIPPED_HEAD, &SKIPPED_BEFORE_NAME,
-                                           &SKIPPED_BEFORE_LEVEL, &SKIPPED_TAIL};
   // A level has one or two digits nearly always.
   char two_digits[2] = {static_cast<char>('0' + level / 10), static_cast<char>('0' + level % 10)};
   MessageText level_text;
@@ -111,7 +110,7 @@ void print_skipped(std::string_view user_number, std::string_view name, int16_t 
                                           ? std::string_view(two_digits + 1, 1)
                                           : level_text.number(level).view();
   const std::string_view values[] = {user_number, name, level_view};
-  out_message(FRAME, values);
+  console.out_message(SKIPPED_REPORT, values);
 }
 
 }  // namespace
@@ -127,7 +126,7 @@ void analyze_users() {
     out_printf("\n\x01h\x01rError opening %s\n", run.infile.c_str());
     end_program(1);
   }
-  out_fixed(ANALYSIS_START);
+  console.out_fixed(ANALYSIS_START);
 
   const RankCategoryInfo* category = rank_category(run.category);
   LeaderScan places;
@@ -166,6 +165,6 @@ void analyze_users() {
 
   keep_one_scan(places, category != nullptr);
 
-  out_fixed(ANALYSIS_DONE);
-  out_fixed(SORTING_USERS);
+  console.out_fixed(ANALYSIS_DONE);
+  console.out_fixed(SORTING_USERS);
 }

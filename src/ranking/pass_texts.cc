@@ -12,6 +12,8 @@ const FixedText SKIPPED_BEFORE_LEVEL(" \x01w\nSkipped with Security Level\x01y "
 const FixedText SKIPPED_TAIL(
     " \x01w\n\nContinuing #\x01"
     "b");
+const FixedMessage SKIPPED_REPORT{&SKIPPED_HEAD, &SKIPPED_BEFORE_NAME, &SKIPPED_BEFORE_LEVEL,
+                                  &SKIPPED_TAIL};
 const FixedText ANALYSIS_DONE("\n\x01yAnalysis Pass Done");
 const FixedText SORTING_USERS("\nSorting Users");
 

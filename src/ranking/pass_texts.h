@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "door/console.h"
+#include "door/message_plan.h"
 
 // "\n^Ah^AyAnalyzing User #", before the first progress number.
 extern const FixedText ANALYSIS_START;
@@ -18,6 +19,8 @@ extern const FixedText SKIPPED_HEAD;
 extern const FixedText SKIPPED_BEFORE_NAME;
 extern const FixedText SKIPPED_BEFORE_LEVEL;
 extern const FixedText SKIPPED_TAIL;
+// The four, as one message.
+extern const FixedMessage SKIPPED_REPORT;
 // After the scan.
 extern const FixedText ANALYSIS_DONE;
 extern const FixedText SORTING_USERS;

@@ -20,11 +20,7 @@ class PassTextsTest : public ::testing::Test {
   // leaves, from every start state, on plain, monochrome and colour
   // terminals.
   void expect_same_everywhere(const std::vector<Piece>& pieces) {
-    for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
-      fixed_text_check::Outcome full = fixed_text_check::write_from(start, pieces, false);
-      fixed_text_check::Outcome fast = fixed_text_check::write_from(start, pieces, true);
-      ASSERT_EQ(fast, full) << start;
-    }
+    EXPECT_EQ(fixed_text_check::first_difference(pieces), "");
   }
 };
 
@@ -95,31 +91,30 @@ TEST_F(PassTextsTest, TheScansMessagesInTurnAsTheFullTranslation) {
 // character or a backspace, empty names, and, over several users in turn, the renderings left by
 // the message before.
 TEST_F(PassTextsTest, TheScansMessagesAsOneCallAsTheFullTranslation) {
-  const std::vector<const FixedText*> skipped = {&SKIPPED_HEAD, &SKIPPED_BEFORE_NAME,
-                                                 &SKIPPED_BEFORE_LEVEL, &SKIPPED_TAIL};
+  const FixedMessage* const skipped = &SKIPPED_REPORT;
   struct Message {
-    const std::vector<const FixedText*>* fixed;
+    const FixedMessage* message;
     std::vector<std::string_view> fills;
   };
   const std::vector<Message> sequences[] = {
-      {{&skipped, {"7", "Dark Rider", "99"}}},
-      {{&skipped, {"4294967295", "ABCDEFGHIJKLMNOPQRSTUVWXY", "-32768"}}},
-      {{&skipped, {"8", "", "-5"}}},
-      {{&skipped, {"9", "Dark\x01gRider", "90"}}},
-      {{&skipped, {"9", "Tab\tand\bback", "90"}}},
-      {{&skipped, {"9", "two\nlines", "90"}}},
-      {{&skipped, {"9", "Tab\tonly", "90"}}},
-      {{&skipped, {"9", "ABCDEFGHIJ\nLMNOPQRST", "90"}}},
-      {{&skipped, {"9", "ABCDEFGHIJKLMNOPQRSTUVW\x01g", "90"}}},
+      {{skipped, {"7", "Dark Rider", "99"}}},
+      {{skipped, {"4294967295", "ABCDEFGHIJKLMNOPQRSTUVWXY", "-32768"}}},
+      {{skipped, {"8", "", "-5"}}},
+      {{skipped, {"9", "Dark\x01gRider", "90"}}},
+      {{skipped, {"9", "Tab\tand\bback", "90"}}},
+      {{skipped, {"9", "two\nlines", "90"}}},
+      {{skipped, {"9", "Tab\tonly", "90"}}},
+      {{skipped, {"9", "ABCDEFGHIJ\nLMNOPQRST", "90"}}},
+      {{skipped, {"9", "ABCDEFGHIJKLMNOPQRSTUVW\x01g", "90"}}},
       // A code at the start, within or at the end of a fill of 15 or 28
       // bytes, which are looked at eight at a time for one.
-      {{&skipped, {"9", "\x01gCDEFGHIJKLMNOPQRSTUVWXYZab", "90"}}},
-      {{&skipped, {"9", "ABCDEFGHIJ\x01gMNOPQRSTUVWXYZab", "90"}}},
-      {{&skipped, {"9", "ABCDEFGHIJKLMNOPQR\x01gUVWXYZab", "90"}}},
-      {{&skipped, {"9", "\x01gCDEFGHIJKLMN", "90"}}},
-      {{&skipped, {"9", "ABCDEFGHIJKLM\x01g", "90"}}},
-      {{&skipped, {"9", "A long fill of more than thirty-two bytes\x01r", "90"}}},
-      {{&skipped, {"12", "Ann", "99"}}, {&skipped, {"13", "Bob", "99"}}},
+      {{skipped, {"9", "\x01gCDEFGHIJKLMNOPQRSTUVWXYZab", "90"}}},
+      {{skipped, {"9", "ABCDEFGHIJ\x01gMNOPQRSTUVWXYZab", "90"}}},
+      {{skipped, {"9", "ABCDEFGHIJKLMNOPQR\x01gUVWXYZab", "90"}}},
+      {{skipped, {"9", "\x01gCDEFGHIJKLMN", "90"}}},
+      {{skipped, {"9", "ABCDEFGHIJKLM\x01g", "90"}}},
+      {{skipped, {"9", "A long fill of more than thirty-two bytes\x01r", "90"}}},
+      {{skipped, {"12", "Ann", "99"}}, {skipped, {"13", "Bob", "99"}}},
   };
   for (const std::vector<Message>& sequence : sequences) {
     for (const fixed_text_check::Start& start : fixed_text_check::starts()) {
@@ -129,7 +124,7 @@ TEST_F(PassTextsTest, TheScansMessagesAsOneCallAsTheFullTranslation) {
       for (const Message& m : sequence) {
         fixed_text_check::Outcome out[2];
         for (int fast = 0; fast < 2; ++fast) {
-          out[fast] = fixed_text_check::write_message_from(from[fast], *m.fixed, m.fills, fast);
+          out[fast] = fixed_text_check::write_message_from(from[fast], *m.message, m.fills, fast);
           from[fast].attr = out[fast].attr;
           from[fast].line_count = out[fast].line_count;
           from[fast].line_length = out[fast].line_length;

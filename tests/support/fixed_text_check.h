@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/console.h"
+#include "door/message_plan.h"
 #include "door/session.h"
 
 namespace fixed_text_check {
@@ -60,7 +62,7 @@ inline std::ostream& operator<<(std::ostream& os, const Outcome& o) {
      << int{o.line_start_attr} << " length " << o.line_length << " abort " << o.abort_flag
      << " pauses";
   for (size_t p : o.pauses) os << ' ' << p;
-  return os << " bytes \"" << o.bytes << '"';
+  return os << " line_text \"" << o.line_text << "\" bytes \"" << o.bytes << '"';
 }
 
 // Terminals (plain, ANSI without colour, ANSI colour), screens (unpaged and
@@ -109,6 +111,17 @@ class BufferSink : public host::ByteSink {
   void lend_all() { set_window(buffer_.data(), buffer_.data() + buffer_.size()); }
   std::vector<char> buffer_;
   std::string text_;
+};
+
+// A sink that counts the writes it is given and keeps their bytes.
+struct CountingSink : host::ByteSink {
+  void write(const char* data, size_t length) override {
+    ++writes;
+    text.append(data, length);
+  }
+  void flush() override {}
+  int writes = 0;
+  std::string text;
 };
 
 // The console's fast paths meet a buffer with room for nothing, for a few
@@ -175,40 +188,56 @@ inline Outcome write_from(const Start& start, const std::vector<Piece>& pieces, 
     if (piece.fixed != nullptr && !piece.plain.empty()) {
       if (fast) {
         const size_t digits = piece.plain.find('\b');
-        out_counter(*piece.fixed, piece.plain,
-                    digits == std::string_view::npos ? piece.plain.size() : digits);
+        console.out_counter(*piece.fixed, piece.plain,
+                            digits == std::string_view::npos ? piece.plain.size() : digits);
       } else {
-        out_text(piece.fixed->text());
-        out_text(piece.plain);
+        console.out_text(piece.fixed->text());
+        console.out_text(piece.plain);
       }
     } else if (piece.fixed == nullptr) {
       if (fast) {
-        out_plain(piece.plain);
+        console.out_plain(piece.plain);
       } else {
-        out_text(piece.plain);
+        console.out_text(piece.plain);
       }
     } else if (fast) {
-      out_fixed(*piece.fixed);
+      console.out_fixed(*piece.fixed);
     } else {
-      out_text(piece.fixed->text());
+      console.out_text(piece.fixed->text());
     }
   }
   return take_outcome(sink, pauses);
 }
 
+// The first start state from which `pieces` written the fast way leave
+// another outcome than written in full, with both outcomes; empty when there
+// is none.
+inline std::string first_difference(const std::vector<Piece>& pieces) {
+  for (const Start& start : starts()) {
+    Outcome full = write_from(start, pieces, false);
+    Outcome fast = write_from(start, pieces, true);
+    if (!(fast == full)) {
+      std::ostringstream os;
+      os << "from " << start << "\n  fast: " << fast << "\n  full: " << full;
+      return os.str();
+    }
+  }
+  return "";
+}
+
 // A message of fixed texts and fills between them (one fewer) from `start`:
 // with out_message when `fast`, every piece with out_text in turn otherwise.
-inline Outcome write_message_from(const Start& start, const std::vector<const FixedText*>& fixed,
+inline Outcome write_message_from(const Start& start, const FixedMessage& message,
                                   const std::vector<std::string_view>& fills, bool fast) {
   BufferSink sink(buffer_size_for(start, fast));
   std::vector<size_t> pauses;
   set_console(start, sink, pauses);
   if (fast) {
-    out_message(fixed, fills);
+    console.out_message(message, fills);
   } else {
-    for (size_t i = 0; i < fixed.size(); ++i) {
-      out_text(fixed[i]->text());
-      if (i < fills.size()) out_text(fills[i]);
+    for (size_t i = 0; i < message.pieces(); ++i) {
+      console.out_text(message.piece(i).text());
+      if (i < fills.size()) console.out_text(fills[i]);
     }
   }
   return take_outcome(sink, pauses);

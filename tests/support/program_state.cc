@@ -9,7 +9,7 @@
 
 void reset_program_state() {
   reset_session();
-  reset_console();
+  console.reset();
   reset_keyboard();
   reset_node_messages();
   reset_run_state();

@@ -222,7 +222,8 @@ class Suite:
         return Run(p.returncode, p.stdout, p.stderr)
 
     # --- checking --------------------------------------------------------
-    def compare(self, name, lin_run, win_run, lin_root, win_root, compare_stdout=True):
+    def compare(self, name, lin_run, win_run, lin_root, win_root, compare_stdout=True,
+                leave_out=()):
         problems = []
         if lin_run.code != win_run.code:
             problems.append("exit codes %r (Linux) and %r (Windows); Windows stderr: %r" %
@@ -230,6 +231,11 @@ class Suite:
         if compare_stdout and lin_run.out != win_run.out:
             problems.append("standard output differs: " + describe(lin_run.out, win_run.out))
         lin_files, win_files = read_tree(lin_root), read_tree(win_root)
+        for files in (lin_files, win_files):
+            for path in [p for p in files if p.lower().endswith(leave_out)]:
+                del files[path]
+        if leave_out:
+            name += " (without the %s files, runs not within one second)" % ", ".join(leave_out)
         for path in sorted(set(lin_files) | set(win_files)):
             if path not in win_files:
                 problems.append("%s: written on Linux only" % path)
@@ -287,20 +293,29 @@ class Suite:
             settings = f.read()
         settings = settings.replace("../../data/user/user.tab", "..\\..\\data\\USER\\user.tab")
         settings = settings.replace("../../text/menu/", "..\\..\\text\\")
-        lin, win = self.boards("settings", self.description("user.tab"))
-        runs = []
-        for root, windows in ((lin, False), (win, True)):
-            cwd = os.path.join(root, "xtrn", "vostrel")
-            with open(os.path.join(cwd, "vostrel-event.ini"), "w") as f:
-                f.write(settings)
+        # The JSON renditions and the snapshots hold the second of the run:
+        # both runs are made within one second, from the start of one.
+        for attempt in range(3):
+            lin, win = self.boards("settings%d" % attempt, self.description("user.tab"))
+            for root in (lin, win):
+                with open(os.path.join(root, "xtrn", "vostrel", "vostrel-event.ini"), "w") as f:
+                    f.write(settings)
+            time.sleep(1.02 - time.time() % 1)
+            second = int(time.time())
             args = ["--settings", "vostrel-event.ini"]
-            if windows:
-                runs.append(self.run(self.windows_command("vostrel-event", args), cwd,
-                                     self.windows_env()))
-            else:
-                runs.append(self.run(self.linux_command("vostrel-event", args), cwd,
-                                     self.linux_env()))
-        self.compare("vostrel-event --settings (the example file)", runs[0], runs[1], lin, win)
+            runs = [self.run(self.linux_command("vostrel-event", args),
+                             os.path.join(lin, "xtrn", "vostrel"), self.linux_env()),
+                    self.run(self.windows_command("vostrel-event", args),
+                             os.path.join(win, "xtrn", "vostrel"), self.windows_env())]
+            if int(time.time()) == second:
+                timed = ()
+                break
+        else:
+            # A machine too busy for one second: the files that hold the
+            # second are left out, the rest still compared.
+            timed = (".json", ".snp")
+        self.compare("vostrel-event --settings (the example file)", runs[0], runs[1], lin, win,
+                     leave_out=timed)
 
     def msg2ans_cases(self):
         lin, win = self.boards("msg2ans", self.description())
