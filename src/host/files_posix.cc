@@ -370,7 +370,7 @@ FileBeside::FileBeside(const std::string& path, File* held) : held_(held) {
   temp_path_.clear();
   // No file may be made in the target's directory: the target itself may
   // still be writable, as a sysop who locks the directory means it to be.
-  if (errno == EACCES || errno == EPERM) open_in_place(held);
+  if (errno == EACCES || errno == EPERM) open_in_place(held_);
 }
 
 void FileBeside::open_in_place(const File* held) {
