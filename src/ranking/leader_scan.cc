@@ -88,13 +88,46 @@ void LeaderScan::rise(int from, uint8_t slot, CounterValue value) {
   values_[to] = value;
 }
 
+void LeaderScan::unwind_ring() {
+  if (!ring_) return;
+  std::rotate(order_.begin() + ring_begin_, order_.begin() + ring_begin_ + ring_head_,
+              order_.end());
+  ring_ = false;
+}
+
+void LeaderScan::enter_tie(std::string_view name, std::string_view counter, CounterValue value,
+                           uint32_t user_number, uint64_t key) {
+  if (!ring_) {
+    auto begin = values_.begin();
+    ring_begin_ = static_cast<int>(
+        std::partition_point(begin, values_.end(), [value](CounterValue v) { return v > value; }) -
+        begin);
+    ring_head_ = 0;
+    ring_ = true;
+  }
+  // The run's last place is just before its top in the ring: its slot takes
+  // the new record, and the top moves back onto it.
+  ring_head_ = (ring_head_ == 0 ? capacity_ - ring_begin_ : ring_head_) - 1;
+  const int slot = order_[ring_begin_ + ring_head_];
+  leave(slot);
+  take(slots_[slot], name, counter, value, user_number);
+  keys_[slot] = key;
+  enter(slot);
+}
+
 void LeaderScan::consider(std::string_view name, std::string_view counter, CounterValue value,
                           uint32_t user_number) {
   if (!can_take(value)) return;
   name = name.substr(0, USER_NAME_LENGTH);
   counter = counter.substr(0, USER_COUNTER_MAX);
   const uint64_t key = name_hash(name);
-  if (int s = find(name, key); s >= 0) {
+  const int held = find(name, key);
+  if (held < 0 && count_ == capacity_ && value == values_[capacity_ - 1]) {
+    enter_tie(name, counter, value, user_number, key);
+    return;
+  }
+  unwind_ring();
+  if (int s = held; s >= 0) {
     int place =
         static_cast<int>(std::find(order_.begin(), order_.begin() + count_, s) - order_.begin());
     if (value < values_[place]) return;
