@@ -14,6 +14,10 @@ constexpr char END_MAGIC[] = "VOSTSEND";
 constexpr size_t BLOCK = 64 * 1024;  // a multiple of 8, as the check needs
 // The longest record: number, length, name and ten counters of ten bytes.
 constexpr size_t RECORD_MAX = 4 + 1 + USER_NAME_LENGTH + 10 * EVENT_CATEGORY_COUNT;
+// Bytes kept past the read ones, so that a word read at a record's last
+// byte, or a whole name's length read at its first, stays in the buffer.
+constexpr size_t SLACK = 32;
+static_assert(SLACK >= 8 && SLACK >= USER_NAME_LENGTH);
 
 void put_le(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -178,8 +182,18 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
 
 SnapshotReader::SnapshotReader(const host::File& file, const SnapshotDescriptor& descriptor,
                                const std::vector<uint8_t>& categories)
-    : file_(file), descriptor_(descriptor), categories_(categories), buffer_(BLOCK + RECORD_MAX) {
-  for (uint8_t c : categories_) record_.held |= uint32_t{1} << (c - 1);
+    : file_(file),
+      descriptor_(descriptor),
+      categories_(categories),
+      buffer_(BLOCK + RECORD_MAX + SLACK) {
+  decode_only(~uint32_t{0});
+}
+
+void SnapshotReader::decode_only(uint32_t categories) {
+  decoded_ = 0;
+  for (uint8_t c : categories_) decoded_ |= uint32_t{1} << (c - 1);
+  decoded_ &= categories;
+  record_.held = decoded_;
 }
 
 void SnapshotReader::set_damaged(const std::string& why) {
@@ -196,7 +210,7 @@ bool SnapshotReader::fill(size_t wanted) {
   begin_ = 0;
   while (end_ < wanted && read_ < descriptor_.length) {
     uint64_t left = descriptor_.length - read_;
-    size_t room = (buffer_.size() - end_) & ~size_t{7};
+    size_t room = (buffer_.size() - SLACK - end_) & ~size_t{7};
     size_t chunk = left <= room ? static_cast<size_t>(left) : room;
     long got = host::read_at(file_, buffer_.data() + end_, chunk,
                              static_cast<int64_t>(descriptor_.offset + read_));
@@ -240,24 +254,40 @@ bool SnapshotReader::next() {
   }
   record_.number = number;
   record_.name_length = length;
-  std::memcpy(record_.name, p, length);
+  std::memcpy(record_.name, p, USER_NAME_LENGTH);  // of fixed length: no call
   p += length;
   for (uint8_t c : categories_) {
+    // A counter of fewer than eight bytes ends at the first byte of the word
+    // with its high bit clear; the longer ones, which need more than 48
+    // bits, are read a byte at a time.
+    const uint64_t word = word_at(p);
+    const uint64_t stops = ~word & 0x8080808080808080ull;
     uint64_t zigzag = 0;
-    int shift = 0;
-    bool done = false;
-    while (p < end && shift < 64) {
-      unsigned char byte = static_cast<unsigned char>(*p++);
-      zigzag |= uint64_t{byte & 0x7Fu} << shift;
-      shift += 7;
-      if ((byte & 0x80) == 0) {
-        done = true;
-        break;
+    if (stops != 0) {
+      const int n = std::countr_zero(stops) / 8 + 1;
+      if (end - p < n) {
+        set_damaged("a bad counter");
+        return false;
       }
-    }
-    if (!done) {
-      set_damaged("a bad counter");
-      return false;
+      p += n;
+      if ((decoded_ & (uint32_t{1} << (c - 1))) == 0) continue;
+      for (int i = 0; i < n; ++i) zigzag |= ((word >> (8 * i)) & 0x7F) << (7 * i);
+    } else {
+      int shift = 0;
+      bool done = false;
+      while (p < end && shift < 64) {
+        unsigned char byte = static_cast<unsigned char>(*p++);
+        zigzag |= uint64_t{byte & 0x7Fu} << shift;
+        shift += 7;
+        if ((byte & 0x80) == 0) {
+          done = true;
+          break;
+        }
+      }
+      if (!done) {
+        set_damaged("a bad counter");
+        return false;
+      }
     }
     record_.counters[c - 1] = static_cast<CounterValue>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
   }
