@@ -144,7 +144,6 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   std::vector<uint64_t> eligible_count(scan.rules.size());
   std::vector<uint16_t> longest(scan.rules.size());
   char upper_name[USER_NAME_LENGTH];  // the name in upper case, for the exclusions
-  size_t upper_length = 0;
   while (users.next()) {
     if (users.passed_over()) continue;
     counters.clear();
@@ -174,14 +173,17 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       const EligibilityRule& rule = scan.rules[r];
       bool ok = level < rule.skip_level;
       if (ok && !rule.exclude.empty()) {
-        if (!upper_made) {
-          const std::string_view text = name_text().substr(0, USER_NAME_LENGTH);
-          for (size_t k = 0; k < text.size(); ++k) upper_name[k] = upper(text[k]);
-          upper_length = text.size();
-          upper_made = true;
+        // Most names differ in length from every excluded one: those are
+        // never put in upper case.
+        const std::string_view text = name_text().substr(0, USER_NAME_LENGTH);
+        for (const std::string& excluded : rule.exclude) {
+          if (excluded.size() != text.size()) continue;
+          if (!upper_made) {
+            for (size_t k = 0; k < text.size(); ++k) upper_name[k] = upper(text[k]);
+            upper_made = true;
+          }
+          ok = ok && excluded != std::string_view(upper_name, text.size());
         }
-        const std::string_view upper_text(upper_name, upper_length);
-        for (const std::string& name : rule.exclude) ok = ok && name != upper_text;
       }
       if (ok && more_fields != 0) {
         if (!flags_read) {

@@ -39,6 +39,15 @@ uint32_t get_le32(const char* in) {
   return static_cast<uint32_t>(get_le(in, 4));
 }
 
+// The low seven bits of each byte of `word`, low byte first, packed
+// together: the value of a counter's bytes.
+uint64_t seven_bit_groups(uint64_t word) {
+  uint64_t x = word & 0x7F7F7F7F7F7F7F7Full;
+  x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
+  x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
+  return (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
+}
+
 void put_varint(std::string& out, CounterValue value) {
   uint64_t zigzag = (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
   while (zigzag >= 0x80) {
@@ -271,7 +280,7 @@ bool SnapshotReader::next() {
       }
       p += n;
       if ((decoded_ & (uint32_t{1} << (c - 1))) == 0) continue;
-      for (int i = 0; i < n; ++i) zigzag |= ((word >> (8 * i)) & 0x7F) << (7 * i);
+      zigzag = seven_bit_groups(word & (~uint64_t{0} >> (64 - 8 * n)));
     } else {
       int shift = 0;
       bool done = false;
