@@ -281,16 +281,6 @@ int run_settings_event(const SettingsRunOptions& options, EventClock& clock) {
     }
   }
 
-  // A snapshot's records are read for the categories of its kind's lists.
-  uint32_t read_categories[PERIOD_KIND_COUNT] = {};
-  for (const ScanBulletin& b : scan.bulletins)
-    read_categories[static_cast<int>(b.period.kind)] |= uint32_t{1} << (b.category - 1);
-  for (int k = 1; k < PERIOD_KIND_COUNT; ++k) {
-    for (SnapshotReader* reader : {periods[k].current.get(), periods[k].previous.get()}) {
-      if (reader != nullptr) reader->decode_only(read_categories[k]);
-    }
-  }
-
   const int read_error = scan_for_settings(*host::scan_reader(file), scan);
   file.close();
   if (read_error != 0) {

@@ -14,10 +14,6 @@ constexpr char END_MAGIC[] = "VOSTSEND";
 constexpr size_t BLOCK = 64 * 1024;  // a multiple of 8, as the check needs
 // The longest record: number, length, name and ten counters of ten bytes.
 constexpr size_t RECORD_MAX = 4 + 1 + USER_NAME_LENGTH + 10 * EVENT_CATEGORY_COUNT;
-// Bytes kept past the read ones, so that a word read at a record's last
-// byte, or a whole name's length read at its first, stays in the buffer.
-constexpr size_t SLACK = 32;
-static_assert(SLACK >= 8 && SLACK >= USER_NAME_LENGTH);
 
 void put_le(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -37,15 +33,6 @@ uint32_t get_le32(const char* in) {
     return value;
   }
   return static_cast<uint32_t>(get_le(in, 4));
-}
-
-// The low seven bits of each byte of `word`, low byte first, packed
-// together: the value of a counter's bytes.
-uint64_t seven_bit_groups(uint64_t word) {
-  uint64_t x = word & 0x7F7F7F7F7F7F7F7Full;
-  x = (x & 0x007F007F007F007Full) | ((x & 0x7F007F007F007F00ull) >> 1);
-  x = (x & 0x00003FFF00003FFFull) | ((x & 0x3FFF00003FFF0000ull) >> 2);
-  return (x & 0x000000000FFFFFFFull) | ((x & 0x0FFFFFFF00000000ull) >> 4);
 }
 
 void put_varint(std::string& out, CounterValue value) {
@@ -191,18 +178,8 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
 
 SnapshotReader::SnapshotReader(const host::File& file, const SnapshotDescriptor& descriptor,
                                const std::vector<uint8_t>& categories)
-    : file_(file),
-      descriptor_(descriptor),
-      categories_(categories),
-      buffer_(BLOCK + RECORD_MAX + SLACK) {
-  decode_only(~uint32_t{0});
-}
-
-void SnapshotReader::decode_only(uint32_t categories) {
-  decoded_ = 0;
-  for (uint8_t c : categories_) decoded_ |= uint32_t{1} << (c - 1);
-  decoded_ &= categories;
-  record_.held = decoded_;
+    : file_(file), descriptor_(descriptor), categories_(categories), buffer_(BLOCK + RECORD_MAX) {
+  for (uint8_t c : categories_) record_.held |= uint32_t{1} << (c - 1);
 }
 
 void SnapshotReader::set_damaged(const std::string& why) {
@@ -219,7 +196,7 @@ bool SnapshotReader::fill(size_t wanted) {
   begin_ = 0;
   while (end_ < wanted && read_ < descriptor_.length) {
     uint64_t left = descriptor_.length - read_;
-    size_t room = (buffer_.size() - SLACK - end_) & ~size_t{7};
+    size_t room = (buffer_.size() - end_) & ~size_t{7};
     size_t chunk = left <= room ? static_cast<size_t>(left) : room;
     long got = host::read_at(file_, buffer_.data() + end_, chunk,
                              static_cast<int64_t>(descriptor_.offset + read_));
@@ -265,38 +242,22 @@ bool SnapshotReader::next() {
   record_.name_length = length;
   std::memcpy(record_.name, p, USER_NAME_LENGTH);  // of fixed length: no call
   p += length;
+  // A record is never longer than RECORD_MAX, and fill() left that many
+  // bytes in the buffer, or the snapshot's last ones from the buffer's start:
+  // the name is copied at its whole length and a counter read up to its last
+  // byte, and only then checked against the end.
   for (uint8_t c : categories_) {
-    // A counter of fewer than eight bytes ends at the first byte of the word
-    // with its high bit clear; the longer ones, which need more than 48
-    // bits, are read a byte at a time.
-    const uint64_t word = word_at(p);
-    const uint64_t stops = ~word & 0x8080808080808080ull;
     uint64_t zigzag = 0;
-    if (stops != 0) {
-      const int n = std::countr_zero(stops) / 8 + 1;
-      if (end - p < n) {
-        set_damaged("a bad counter");
-        return false;
-      }
-      p += n;
-      if ((decoded_ & (uint32_t{1} << (c - 1))) == 0) continue;
-      zigzag = seven_bit_groups(word & (~uint64_t{0} >> (64 - 8 * n)));
-    } else {
-      int shift = 0;
-      bool done = false;
-      while (p < end && shift < 64) {
-        unsigned char byte = static_cast<unsigned char>(*p++);
-        zigzag |= uint64_t{byte & 0x7Fu} << shift;
-        shift += 7;
-        if ((byte & 0x80) == 0) {
-          done = true;
-          break;
-        }
-      }
-      if (!done) {
-        set_damaged("a bad counter");
-        return false;
-      }
+    int shift = 0;
+    unsigned char byte;
+    do {
+      byte = static_cast<unsigned char>(*p++);
+      zigzag |= uint64_t{byte & 0x7Fu} << shift;
+      shift += 7;
+    } while ((byte & 0x80) != 0 && shift < 70);
+    if ((byte & 0x80) != 0 || p > end) {
+      set_damaged("a bad counter");
+      return false;
     }
     record_.counters[c - 1] = static_cast<CounterValue>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
   }

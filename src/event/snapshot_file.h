@@ -106,9 +106,6 @@ class SnapshotReader {
   SnapshotReader(const host::File& file, const SnapshotDescriptor& descriptor,
                  const std::vector<uint8_t>& categories);
 
-  // Decodes only the counters of `categories` (bit category - 1), which
-  // `held` then tells; the others are checked and passed over.
-  void decode_only(uint32_t categories);
   // The record of `number`, or nullptr when the snapshot has none; numbers
   // must be asked for in rising order. Records before it are passed over.
   const SnapshotRecord* at(uint32_t number);
@@ -133,7 +130,6 @@ class SnapshotReader {
   uint32_t count_ = 0;
   SnapshotCheck check_;
   SnapshotRecord record_;
-  uint32_t decoded_ = 0;
   bool have_record_ = false;
   bool ended_ = false;
   bool damaged_ = false;

@@ -171,7 +171,7 @@ TEST_F(SnapshotFileTest, DamageIsFoundWhereverItIs) {
 
 namespace {
 
-TEST_F(SnapshotFileTest, CountersOfEveryLengthReadBackWholeOrOnlyThoseAsked) {
+TEST_F(SnapshotFileTest, CountersOfEveryLengthReadBack) {
   // Values at each end of every length from one byte to ten, both signs,
   // one record per value with all ten categories, the value in each of
   // them in turn shifted so that neighbours differ in length.
@@ -195,27 +195,20 @@ TEST_F(SnapshotFileTest, CountersOfEveryLengthReadBackWholeOrOnlyThoseAsked) {
     std::string error;
     ASSERT_TRUE(writer.commit({2027, 1, 1}, 1000, error)) << error;
   }
-  for (uint32_t asked : {~uint32_t{0}, (1u << 0) | (1u << 3) | (1u << 9), 0u}) {
-    SCOPED_TRACE(testing::Message() << "asked " << asked);
-    SnapshotFile file = open_snapshot_file(path, PeriodKind::kMonth);
-    ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
-    SnapshotReader reader(file.file, file.current, file.categories);
-    reader.decode_only(asked);
-    for (size_t i = 0; i < values.size(); i += 2) {  // every other record passed over
-      const SnapshotRecord* r = reader.at(static_cast<uint32_t>(2 * i + 1));
-      ASSERT_NE(r, nullptr) << i;
-      EXPECT_EQ(r->name_text(), "N" + std::to_string(i));
-      EXPECT_EQ(r->held, asked & ((1u << EVENT_CATEGORY_COUNT) - 1));
-      CounterValue want[EVENT_CATEGORY_COUNT];
-      counters_of(i, want);
-      for (size_t c = 0; c < EVENT_CATEGORY_COUNT; ++c) {
-        if (asked & (1u << c)) {
-          EXPECT_EQ(r->counters[c], want[c]) << "record " << i << " " << c;
-        }
-      }
+  SnapshotFile file = open_snapshot_file(path, PeriodKind::kMonth);
+  ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
+  SnapshotReader reader(file.file, file.current, file.categories);
+  for (size_t i = 0; i < values.size(); i += 2) {  // every other record passed over
+    const SnapshotRecord* r = reader.at(static_cast<uint32_t>(2 * i + 1));
+    ASSERT_NE(r, nullptr) << i;
+    EXPECT_EQ(r->name_text(), "N" + std::to_string(i));
+    CounterValue want[EVENT_CATEGORY_COUNT];
+    counters_of(i, want);
+    for (size_t c = 0; c < EVENT_CATEGORY_COUNT; ++c) {
+      EXPECT_EQ(r->counters[c], want[c]) << "record " << i << " category " << c + 1;
     }
-    EXPECT_TRUE(reader.finish()) << reader.damage();
   }
+  EXPECT_TRUE(reader.finish()) << reader.damage();
 }
 
 }  // namespace
