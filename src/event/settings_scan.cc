@@ -1,5 +1,6 @@
 #include "event/settings_scan.h"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 
@@ -138,6 +139,16 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
     }
   }
 
+  std::vector<uint8_t> list_categories;
+  for (const ScanBulletin& b : scan.bulletins) {
+    if (std::find(list_categories.begin(), list_categories.end(), b.category) ==
+        list_categories.end()) {
+      list_categories.push_back(b.category);
+    }
+  }
+  ScanBulletin* const lists = scan.bulletins.data();
+  const size_t list_count = scan.bulletins.size();
+
   UserSource users(reader, rows, more_fields);
   RecordCounters counters(users);
   std::vector<char> eligible(scan.rules.size());
@@ -208,11 +219,13 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       }
     }
     if (!any) continue;
+    // Every counter a list ranks by, read once for all the lists.
+    const CounterValue* values = counters.all(list_categories);
     PeriodMatches matches[PERIOD_KIND_COUNT];
-    for (size_t i = 0; i < scan.bulletins.size(); ++i) {
-      ScanBulletin& b = scan.bulletins[i];
+    for (size_t i = 0; i < list_count; ++i) {
+      ScanBulletin& b = lists[i];
       if (!eligible[b.rule]) continue;
-      CounterValue current = counters.value(b.category);
+      const CounterValue current = values[b.category - 1];
       if (b.period.kind == PeriodKind::kAll) {
         if (b.want_total) b.total = saturating_add(b.total, current);
         if (b.places.can_take(current)) {
