@@ -51,7 +51,6 @@ class RecordCounters {
 // record of the same number and the same name, or nullptr (a new user, or
 // a reused number). Found once a record, when a list first asks.
 struct PeriodMatches {
-  bool found = false;
   const SnapshotRecord* since = nullptr;
   const SnapshotRecord* last_end = nullptr;
   const SnapshotRecord* last_start = nullptr;
@@ -155,6 +154,7 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   std::vector<uint64_t> eligible_count(scan.rules.size());
   std::vector<uint16_t> longest(scan.rules.size());
   char upper_name[USER_NAME_LENGTH];  // the name in upper case, for the exclusions
+  PeriodMatches matches[PERIOD_KIND_COUNT];
   while (users.next()) {
     if (users.passed_over()) continue;
     counters.clear();
@@ -221,7 +221,7 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
     if (!any) continue;
     // Every counter a list ranks by, read once for all the lists.
     const CounterValue* values = counters.all(list_categories);
-    PeriodMatches matches[PERIOD_KIND_COUNT];
+    uint32_t matched_kinds = 0;  // bit k: matches[k] is this record's
     for (size_t i = 0; i < list_count; ++i) {
       ScanBulletin& b = lists[i];
       if (!eligible[b.rule]) continue;
@@ -236,13 +236,13 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       const int kind = static_cast<int>(b.period.kind);
       const PeriodSource& source = scan.sources[kind];
       PeriodMatches& match = matches[kind];
-      if (!match.found) {
+      if ((matched_kinds & (1u << kind)) == 0) {
         match.since = matched(source.since, number, name_text());
         match.last_end = source.last_end == source.since
                              ? match.since
                              : matched(source.last_end, number, name_text());
         match.last_start = matched(source.last_start, number, name_text());
-        match.found = true;
+        matched_kinds |= 1u << kind;
       }
       CounterValue growth = 0;
       if (!period_value(source, match, b.period, b.category, current, growth)) continue;

@@ -22,14 +22,33 @@ void take(LeaderCandidate& place, std::string_view name, std::string_view counte
 constexpr size_t TABLE_SIZE = 256;
 static_assert(TABLE_SIZE > 2 * PLACES_MAX);
 
-// A hash of a whole name (at most USER_NAME_LENGTH bytes).
+uint64_t load(const char* p, size_t bytes) {
+  uint64_t value = 0;
+  std::memcpy(&value, p, bytes);  // of a fixed length at each call: one load
+  return value;
+}
+
+// A hash of a whole name (at most USER_NAME_LENGTH bytes), from words that
+// may overlap and together cover every byte, read where the name stands.
 uint64_t name_hash(std::string_view name) {
-  char bytes[32] = {};
-  std::memcpy(bytes, name.data(), name.size());
-  uint64_t w[4];
-  std::memcpy(w, bytes, sizeof w);
+  static_assert(USER_NAME_LENGTH <= 32);
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t w[4] = {};
+  if (n >= 8) {
+    w[0] = load(p, 8);
+    w[1] = load(p + n - 8, 8);
+    if (n > 16) w[2] = load(p + 8, 8);
+    if (n > 24) w[3] = load(p + 16, 8);
+  } else if (n >= 4) {
+    w[0] = load(p, 4);
+    w[1] = load(p + n - 4, 4);
+  } else if (n > 0) {
+    w[0] = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+           static_cast<unsigned char>(p[n - 1]) << 16;
+  }
   uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-               (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^ name.size();
+               (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^ n;
   return h ^ (h >> 29);
 }
 
@@ -133,6 +152,7 @@ void LeaderScan::consider(std::string_view name, std::string_view counter, Count
     if (value < values_[place]) return;
     take(slots_[s], name, counter, value, user_number);
     rise(place, static_cast<uint8_t>(s), value);
+    if (count_ == capacity_) threshold_ = values_[capacity_ - 1];
     return;
   }
   int place;
@@ -148,4 +168,5 @@ void LeaderScan::consider(std::string_view name, std::string_view counter, Count
   keys_[slot] = key;
   enter(slot);
   rise(place, static_cast<uint8_t>(slot), value);
+  if (count_ == capacity_) threshold_ = values_[capacity_ - 1];
 }

@@ -52,9 +52,7 @@ class LeaderScan {
   // below the weakest of them neither betters a kept name's claim nor
   // enters. Most records of a large file end here, before their name and
   // counter texts are cleaned.
-  bool can_take(CounterValue value) const {
-    return value >= 0 && (count_ < capacity_ || value >= values_[capacity_ - 1]);
-  }
+  bool can_take(CounterValue value) const { return value >= threshold_; }
 
   // Takes the next eligible user; records must come in file order.
   void consider(std::string_view name, std::string_view counter, CounterValue value,
@@ -101,6 +99,9 @@ class LeaderScan {
   std::vector<uint64_t> keys_;          // the hash of each slot's name
   std::vector<uint8_t> order_;          // the slot of each place, best first
   std::vector<CounterValue> values_;    // the value of each place
+  // The least value can_take lets by: 0 until every place is held, then
+  // the weakest place's value.
+  CounterValue threshold_ = 0;
   // The held names by their hashes, open addressing: slot + 1, or 0. Most
   // records that get this far are new names (a tie at the weakest place
   // enters them), each looked up before it enters.
