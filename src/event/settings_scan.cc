@@ -26,12 +26,15 @@ uint32_t flag_bits(std::string_view field) {
 // One record's counters, each read once and only when asked for.
 class RecordCounters {
  public:
-  explicit RecordCounters(const UserSource& users) : users_(users) {}
+  explicit RecordCounters(const UserSource& users) : users_(users) {
+    for (uint8_t c = 1; c <= EVENT_CATEGORY_COUNT; ++c)
+      info_[c - 1] = &event_category_info(c)->counter;
+  }
   void clear() { have_ = 0; }
   CounterValue value(uint8_t category) {
     uint32_t bit = uint32_t{1} << (category - 1);
     if ((have_ & bit) == 0) {
-      values_[category - 1] = users_.counter_value(event_category_info(category)->counter);
+      values_[category - 1] = users_.counter_value(*info_[category - 1]);
       have_ |= bit;
     }
     return values_[category - 1];
@@ -43,6 +46,7 @@ class RecordCounters {
 
  private:
   const UserSource& users_;
+  const RankCategoryInfo* info_[EVENT_CATEGORY_COUNT];  // by category - 1
   uint32_t have_ = 0;
   CounterValue values_[EVENT_CATEGORY_COUNT] = {};
 };
