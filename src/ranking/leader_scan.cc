@@ -109,8 +109,11 @@ void LeaderScan::rise(int from, uint8_t slot, CounterValue value) {
 
 void LeaderScan::unwind_ring() {
   if (!ring_) return;
-  std::rotate(order_.begin() + ring_begin_, order_.begin() + ring_begin_ + ring_head_,
-              order_.end());
+  // Through a copy: std::rotate moves the bytes one by one.
+  uint8_t run[PLACES_MAX];
+  const auto begin = order_.begin() + ring_begin_;
+  const auto end = std::rotate_copy(begin, begin + ring_head_, order_.end(), run);
+  std::copy(run, end, begin);
   ring_ = false;
 }
 
