@@ -23,31 +23,22 @@ uint32_t flag_bits(std::string_view field) {
   return bits;
 }
 
-// One record's counters, each read once and only when asked for.
+// One record's counters, read for a set of categories at a time.
 class RecordCounters {
  public:
   explicit RecordCounters(const UserSource& users) : users_(users) {
     for (uint8_t c = 1; c <= EVENT_CATEGORY_COUNT; ++c)
       info_[c - 1] = &event_category_info(c)->counter;
   }
-  void clear() { have_ = 0; }
-  CounterValue value(uint8_t category) {
-    uint32_t bit = uint32_t{1} << (category - 1);
-    if ((have_ & bit) == 0) {
-      values_[category - 1] = users_.counter_value(*info_[category - 1]);
-      have_ |= bit;
-    }
-    return values_[category - 1];
-  }
-  const CounterValue* all(const std::vector<uint8_t>& categories) {
-    for (uint8_t c : categories) value(c);
+  // The counters by category - 1, those of `categories` read.
+  const CounterValue* read(const std::vector<uint8_t>& categories) {
+    for (uint8_t c : categories) values_[c - 1] = users_.counter_value(*info_[c - 1]);
     return values_;
   }
 
  private:
   const UserSource& users_;
   const RankCategoryInfo* info_[EVENT_CATEGORY_COUNT];  // by category - 1
-  uint32_t have_ = 0;
   CounterValue values_[EVENT_CATEGORY_COUNT] = {};
 };
 
@@ -161,8 +152,8 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   PeriodMatches matches[PERIOD_KIND_COUNT];
   while (users.next()) {
     if (users.passed_over()) continue;
-    counters.clear();
     const uint32_t number = users.user_number();
+    const CounterValue* values = nullptr;
     const int16_t level = users.security_level();
     // The cleaned name, made once a record and only when needed.
     std::string_view name;
@@ -175,9 +166,9 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       return name;
     };
     if (writing) {
-      const CounterValue* all = counters.all(scan.snapshot_categories);
+      values = counters.read(scan.snapshot_categories);
       for (const PeriodSource& source : scan.sources) {
-        if (source.writer != nullptr) source.writer->add(number, name_text(), all);
+        if (source.writer != nullptr) source.writer->add(number, name_text(), values);
       }
     }
     bool any = false;
@@ -223,8 +214,9 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       }
     }
     if (!any) continue;
-    // Every counter a list ranks by, read once for all the lists.
-    const CounterValue* values = counters.all(list_categories);
+    // Every counter a list ranks by, read once for all the lists (with a
+    // snapshot taken, all are read already: it keeps every category).
+    if (!writing) values = counters.read(list_categories);
     uint32_t matched_kinds = 0;  // bit k: matches[k] is this record's
     for (size_t i = 0; i < list_count; ++i) {
       ScanBulletin& b = lists[i];
