@@ -1,5 +1,6 @@
 #include "event/settings_scan.h"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 
@@ -22,27 +23,22 @@ uint32_t flag_bits(std::string_view field) {
   return bits;
 }
 
-// One record's counters, each read once and only when asked for.
+// One record's counters, read for a set of categories at a time.
 class RecordCounters {
  public:
-  explicit RecordCounters(const UserSource& users) : users_(users) {}
-  void clear() { have_ = 0; }
-  CounterValue value(uint8_t category) {
-    uint32_t bit = uint32_t{1} << (category - 1);
-    if ((have_ & bit) == 0) {
-      values_[category - 1] = users_.counter_value(event_category_info(category)->counter);
-      have_ |= bit;
-    }
-    return values_[category - 1];
+  explicit RecordCounters(const UserSource& users) : users_(users) {
+    for (uint8_t c = 1; c <= EVENT_CATEGORY_COUNT; ++c)
+      info_[c - 1] = &event_category_info(c)->counter;
   }
-  const CounterValue* all(const std::vector<uint8_t>& categories) {
-    for (uint8_t c : categories) value(c);
+  // The counters by category - 1, those of `categories` read.
+  const CounterValue* read(const std::vector<uint8_t>& categories) {
+    for (uint8_t c : categories) values_[c - 1] = users_.counter_value(*info_[c - 1]);
     return values_;
   }
 
  private:
   const UserSource& users_;
-  uint32_t have_ = 0;
+  const RankCategoryInfo* info_[EVENT_CATEGORY_COUNT];  // by category - 1
   CounterValue values_[EVENT_CATEGORY_COUNT] = {};
 };
 
@@ -50,7 +46,6 @@ class RecordCounters {
 // record of the same number and the same name, or nullptr (a new user, or
 // a reused number). Found once a record, when a list first asks.
 struct PeriodMatches {
-  bool found = false;
   const SnapshotRecord* since = nullptr;
   const SnapshotRecord* last_end = nullptr;
   const SnapshotRecord* last_start = nullptr;
@@ -138,17 +133,27 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
     }
   }
 
+  std::vector<uint8_t> list_categories;
+  for (const ScanBulletin& b : scan.bulletins) {
+    if (std::find(list_categories.begin(), list_categories.end(), b.category) ==
+        list_categories.end()) {
+      list_categories.push_back(b.category);
+    }
+  }
+  ScanBulletin* const lists = scan.bulletins.data();
+  const size_t list_count = scan.bulletins.size();
+
   UserSource users(reader, rows, more_fields);
   RecordCounters counters(users);
   std::vector<char> eligible(scan.rules.size());
   std::vector<uint64_t> eligible_count(scan.rules.size());
   std::vector<uint16_t> longest(scan.rules.size());
   char upper_name[USER_NAME_LENGTH];  // the name in upper case, for the exclusions
-  size_t upper_length = 0;
+  PeriodMatches matches[PERIOD_KIND_COUNT];
   while (users.next()) {
     if (users.passed_over()) continue;
-    counters.clear();
     const uint32_t number = users.user_number();
+    const CounterValue* values = nullptr;
     const int16_t level = users.security_level();
     // The cleaned name, made once a record and only when needed.
     std::string_view name;
@@ -161,9 +166,9 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       return name;
     };
     if (writing) {
-      const CounterValue* all = counters.all(scan.snapshot_categories);
+      values = counters.read(scan.snapshot_categories);
       for (const PeriodSource& source : scan.sources) {
-        if (source.writer != nullptr) source.writer->add(number, name_text(), all);
+        if (source.writer != nullptr) source.writer->add(number, name_text(), values);
       }
     }
     bool any = false;
@@ -174,14 +179,17 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       const EligibilityRule& rule = scan.rules[r];
       bool ok = level < rule.skip_level;
       if (ok && !rule.exclude.empty()) {
-        if (!upper_made) {
-          const std::string_view text = name_text().substr(0, USER_NAME_LENGTH);
-          for (size_t k = 0; k < text.size(); ++k) upper_name[k] = upper(text[k]);
-          upper_length = text.size();
-          upper_made = true;
+        // Most names differ in length from every excluded one: those are
+        // never put in upper case.
+        const std::string_view text = name_text().substr(0, USER_NAME_LENGTH);
+        for (const std::string& excluded : rule.exclude) {
+          if (excluded.size() != text.size()) continue;
+          if (!upper_made) {
+            for (size_t k = 0; k < text.size(); ++k) upper_name[k] = upper(text[k]);
+            upper_made = true;
+          }
+          ok = ok && excluded != std::string_view(upper_name, text.size());
         }
-        const std::string_view upper_text(upper_name, upper_length);
-        for (const std::string& name : rule.exclude) ok = ok && name != upper_text;
       }
       if (ok && more_fields != 0) {
         if (!flags_read) {
@@ -206,11 +214,14 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       }
     }
     if (!any) continue;
-    PeriodMatches matches[PERIOD_KIND_COUNT];
-    for (size_t i = 0; i < scan.bulletins.size(); ++i) {
-      ScanBulletin& b = scan.bulletins[i];
+    // Every counter a list ranks by, read once for all the lists (with a
+    // snapshot taken, all are read already: it keeps every category).
+    if (!writing) values = counters.read(list_categories);
+    uint32_t matched_kinds = 0;  // bit k: matches[k] is this record's
+    for (size_t i = 0; i < list_count; ++i) {
+      ScanBulletin& b = lists[i];
       if (!eligible[b.rule]) continue;
-      CounterValue current = counters.value(b.category);
+      const CounterValue current = values[b.category - 1];
       if (b.period.kind == PeriodKind::kAll) {
         if (b.want_total) b.total = saturating_add(b.total, current);
         if (b.places.can_take(current)) {
@@ -221,13 +232,13 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       const int kind = static_cast<int>(b.period.kind);
       const PeriodSource& source = scan.sources[kind];
       PeriodMatches& match = matches[kind];
-      if (!match.found) {
+      if ((matched_kinds & (1u << kind)) == 0) {
         match.since = matched(source.since, number, name_text());
         match.last_end = source.last_end == source.since
                              ? match.since
                              : matched(source.last_end, number, name_text());
         match.last_start = matched(source.last_start, number, name_text());
-        match.found = true;
+        matched_kinds |= 1u << kind;
       }
       CounterValue growth = 0;
       if (!period_value(source, match, b.period, b.category, current, growth)) continue;

@@ -240,22 +240,22 @@ bool SnapshotReader::next() {
   }
   record_.number = number;
   record_.name_length = length;
-  std::memcpy(record_.name, p, length);
+  std::memcpy(record_.name, p, USER_NAME_LENGTH);  // of fixed length: no call
   p += length;
+  // A record is never longer than RECORD_MAX, and fill() left that many
+  // bytes in the buffer, or the snapshot's last ones from the buffer's start:
+  // the name is copied at its whole length and a counter read up to its last
+  // byte, and only then checked against the end.
   for (uint8_t c : categories_) {
     uint64_t zigzag = 0;
     int shift = 0;
-    bool done = false;
-    while (p < end && shift < 64) {
-      unsigned char byte = static_cast<unsigned char>(*p++);
+    unsigned char byte;
+    do {
+      byte = static_cast<unsigned char>(*p++);
       zigzag |= uint64_t{byte & 0x7Fu} << shift;
       shift += 7;
-      if ((byte & 0x80) == 0) {
-        done = true;
-        break;
-      }
-    }
-    if (!done) {
+    } while ((byte & 0x80) != 0 && shift < 70);
+    if ((byte & 0x80) != 0 || p > end) {
       set_damaged("a bad counter");
       return false;
     }

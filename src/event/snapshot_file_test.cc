@@ -168,3 +168,47 @@ TEST_F(SnapshotFileTest, DamageIsFoundWhereverItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SnapshotFileTest, CountersOfEveryLengthReadBack) {
+  // Values at each end of every length from one byte to ten, both signs,
+  // one record per value with all ten categories, the value in each of
+  // them in turn shifted so that neighbours differ in length.
+  std::vector<CounterValue> values = {0, INT64_MAX, INT64_MIN};
+  for (int bits = 6; bits < 63; bits += 7) {
+    const CounterValue edge = CounterValue{1} << bits;
+    for (CounterValue v : {edge - 1, edge, -edge, -edge - 1}) values.push_back(v);
+  }
+  std::vector<uint8_t> categories;
+  for (uint8_t c = 1; c <= EVENT_CATEGORY_COUNT; ++c) categories.push_back(c);
+  auto counters_of = [&](size_t record, CounterValue* out) {
+    for (size_t c = 0; c < EVENT_CATEGORY_COUNT; ++c) out[c] = values[(record + c) % values.size()];
+  };
+  {
+    SnapshotWriter writer(path, PeriodKind::kMonth, categories);
+    CounterValue counters[EVENT_CATEGORY_COUNT];
+    for (size_t i = 0; i < values.size(); ++i) {
+      counters_of(i, counters);
+      writer.add(static_cast<uint32_t>(2 * i + 1), "N" + std::to_string(i), counters);
+    }
+    std::string error;
+    ASSERT_TRUE(writer.commit({2027, 1, 1}, 1000, error)) << error;
+  }
+  SnapshotFile file = open_snapshot_file(path, PeriodKind::kMonth);
+  ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
+  SnapshotReader reader(file.file, file.current, file.categories);
+  for (size_t i = 0; i < values.size(); i += 2) {  // every other record passed over
+    const SnapshotRecord* r = reader.at(static_cast<uint32_t>(2 * i + 1));
+    ASSERT_NE(r, nullptr) << i;
+    EXPECT_EQ(r->name_text(), "N" + std::to_string(i));
+    CounterValue want[EVENT_CATEGORY_COUNT];
+    counters_of(i, want);
+    for (size_t c = 0; c < EVENT_CATEGORY_COUNT; ++c) {
+      EXPECT_EQ(r->counters[c], want[c]) << "record " << i << " category " << c + 1;
+    }
+  }
+  EXPECT_TRUE(reader.finish()) << reader.damage();
+}
+
+}  // namespace

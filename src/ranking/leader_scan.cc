@@ -22,14 +22,33 @@ void take(LeaderCandidate& place, std::string_view name, std::string_view counte
 constexpr size_t TABLE_SIZE = 256;
 static_assert(TABLE_SIZE > 2 * PLACES_MAX);
 
-// A hash of a whole name (at most USER_NAME_LENGTH bytes).
+uint64_t load(const char* p, size_t bytes) {
+  uint64_t value = 0;
+  std::memcpy(&value, p, bytes);  // of a fixed length at each call: one load
+  return value;
+}
+
+// A hash of a whole name (at most USER_NAME_LENGTH bytes), from words that
+// may overlap and together cover every byte, read where the name stands.
 uint64_t name_hash(std::string_view name) {
-  char bytes[32] = {};
-  std::memcpy(bytes, name.data(), name.size());
-  uint64_t w[4];
-  std::memcpy(w, bytes, sizeof w);
+  static_assert(USER_NAME_LENGTH <= 32);
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t w[4] = {};
+  if (n >= 8) {
+    w[0] = load(p, 8);
+    w[1] = load(p + n - 8, 8);
+    if (n > 16) w[2] = load(p + 8, 8);
+    if (n > 24) w[3] = load(p + 16, 8);
+  } else if (n >= 4) {
+    w[0] = load(p, 4);
+    w[1] = load(p + n - 4, 4);
+  } else if (n > 0) {
+    w[0] = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+           static_cast<unsigned char>(p[n - 1]) << 16;
+  }
   uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-               (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^ name.size();
+               (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0xD6E8FEB86659FD93ull) ^ n;
   return h ^ (h >> 29);
 }
 
@@ -88,18 +107,55 @@ void LeaderScan::rise(int from, uint8_t slot, CounterValue value) {
   values_[to] = value;
 }
 
+void LeaderScan::unwind_ring() {
+  if (!ring_) return;
+  // Through a copy: std::rotate moves the bytes one by one.
+  uint8_t run[PLACES_MAX];
+  const auto begin = order_.begin() + ring_begin_;
+  const auto end = std::rotate_copy(begin, begin + ring_head_, order_.end(), run);
+  std::copy(run, end, begin);
+  ring_ = false;
+}
+
+void LeaderScan::enter_tie(std::string_view name, std::string_view counter, CounterValue value,
+                           uint32_t user_number, uint64_t key) {
+  if (!ring_) {
+    auto begin = values_.begin();
+    ring_begin_ = static_cast<int>(
+        std::partition_point(begin, values_.end(), [value](CounterValue v) { return v > value; }) -
+        begin);
+    ring_head_ = 0;
+    ring_ = true;
+  }
+  // The run's last place is just before its top in the ring: its slot takes
+  // the new record, and the top moves back onto it.
+  ring_head_ = (ring_head_ == 0 ? capacity_ - ring_begin_ : ring_head_) - 1;
+  const int slot = order_[ring_begin_ + ring_head_];
+  leave(slot);
+  take(slots_[slot], name, counter, value, user_number);
+  keys_[slot] = key;
+  enter(slot);
+}
+
 void LeaderScan::consider(std::string_view name, std::string_view counter, CounterValue value,
                           uint32_t user_number) {
   if (!can_take(value)) return;
   name = name.substr(0, USER_NAME_LENGTH);
   counter = counter.substr(0, USER_COUNTER_MAX);
   const uint64_t key = name_hash(name);
-  if (int s = find(name, key); s >= 0) {
+  const int held = find(name, key);
+  if (held < 0 && count_ == capacity_ && value == values_[capacity_ - 1]) {
+    enter_tie(name, counter, value, user_number, key);
+    return;
+  }
+  unwind_ring();
+  if (int s = held; s >= 0) {
     int place =
         static_cast<int>(std::find(order_.begin(), order_.begin() + count_, s) - order_.begin());
     if (value < values_[place]) return;
     take(slots_[s], name, counter, value, user_number);
     rise(place, static_cast<uint8_t>(s), value);
+    if (count_ == capacity_) threshold_ = values_[capacity_ - 1];
     return;
   }
   int place;
@@ -115,4 +171,5 @@ void LeaderScan::consider(std::string_view name, std::string_view counter, Count
   keys_[slot] = key;
   enter(slot);
   rise(place, static_cast<uint8_t>(slot), value);
+  if (count_ == capacity_) threshold_ = values_[capacity_ - 1];
 }

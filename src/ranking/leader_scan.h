@@ -52,9 +52,7 @@ class LeaderScan {
   // below the weakest of them neither betters a kept name's claim nor
   // enters. Most records of a large file end here, before their name and
   // counter texts are cleaned.
-  bool can_take(CounterValue value) const {
-    return value >= 0 && (count_ < capacity_ || value >= values_[capacity_ - 1]);
-  }
+  bool can_take(CounterValue value) const { return value >= threshold_; }
 
   // Takes the next eligible user; records must come in file order.
   void consider(std::string_view name, std::string_view counter, CounterValue value,
@@ -64,7 +62,7 @@ class LeaderScan {
   int count() const { return count_; }
   int capacity() const { return capacity_; }
   // Place `rank` (1 to count()).
-  const LeaderCandidate& place(int rank) const { return slots_[order_[rank - 1]]; }
+  const LeaderCandidate& place(int rank) const { return slots_[order_[position(rank - 1)]]; }
 
  private:
   // Puts `slot`, which has just taken the latest record, at place `from`
@@ -73,6 +71,22 @@ class LeaderScan {
   // of equal values, which every record of that value climbs, costs a few
   // bytes moved rather than whole candidates.
   void rise(int from, uint8_t slot, CounterValue value);
+
+  // The weakest run of equal values as a ring. A new name that ties the
+  // weakest place of a full list takes the place of the run's earliest
+  // record and goes to the run's top: with the run kept as a ring of
+  // order_[ring_begin_, capacity_), that is one step of ring_head_ back,
+  // not a move of the whole run. A board whose counters are mostly 0 sends
+  // nearly every record this way.
+  int position(int place) const {
+    if (!ring_ || place < ring_begin_) return place;
+    int at = place + ring_head_;
+    return at < capacity_ ? at : at - (capacity_ - ring_begin_);
+  }
+  void enter_tie(std::string_view name, std::string_view counter, CounterValue value,
+                 uint32_t user_number, uint64_t key);
+  // Back to order_ in place order, before any other change of the places.
+  void unwind_ring();
 
   // The held slot of `name`, whose hash is `key`, or -1.
   int find(std::string_view name, uint64_t key) const;
@@ -85,10 +99,16 @@ class LeaderScan {
   std::vector<uint64_t> keys_;          // the hash of each slot's name
   std::vector<uint8_t> order_;          // the slot of each place, best first
   std::vector<CounterValue> values_;    // the value of each place
+  // The least value can_take lets by: 0 until every place is held, then
+  // the weakest place's value.
+  CounterValue threshold_ = 0;
   // The held names by their hashes, open addressing: slot + 1, or 0. Most
   // records that get this far are new names (a tie at the weakest place
   // enters them), each looked up before it enters.
   std::vector<uint8_t> table_;
+  bool ring_ = false;
+  int ring_begin_ = 0;  // the first place of the ring's run
+  int ring_head_ = 0;   // the run's top is at order_[ring_begin_ + ring_head_]
 };
 
 #endif  // VOSTREL_RANKING_LEADER_SCAN_H_

@@ -50,5 +50,10 @@ std::string_view user_tab_counter_text(const UserTabFields& fields, size_t field
 }
 
 CounterValue user_tab_counter_value(const UserTabFields& fields, size_t field) {
+  // The value stops at the first byte after the digits, so the blanks that
+  // cleaning cuts off the end never change it: only the cut at the
+  // counter's length can.
+  std::string_view text = fields.field[field];
+  if (text.size() <= USER_COUNTER_MAX) return counter_value(text);
   return counter_value(user_tab_counter_text(fields, field));
 }

@@ -128,6 +128,32 @@ TEST(UserTabRecord, FieldDecoders) {
   EXPECT_EQ(user_tab_counter_text(f, USER_TAB_POSTS_FIELD), std::string(USER_COUNTER_MAX, '7'));
 }
 
+// A counter's value is that of its cleaned text: blanks and control bytes
+// at its end never change it, the cut at the counter's length does.
+TEST(UserTab, CounterValuesAreThoseOfTheCleanedText) {
+  struct Case {
+    std::string field;
+    CounterValue value;
+  } cases[] = {
+      {"12", 12},
+      {"12   ", 12},
+      {" 12\x01\x1f", 12},
+      {"\x01", 0},
+      {"    ", 0},
+      {"", 0},
+      {"-5 \x1f", -5},
+      {"+ 3", 0},
+      {"7 7", 7},
+      {std::string(USER_COUNTER_MAX - 1, ' ') + "12", 1},
+      {std::string(USER_COUNTER_MAX, ' ') + "12", 0},
+  };
+  for (const Case& c : cases) {
+    std::string record = tab_user(1, "A", "0", "0", c.field);
+    EXPECT_EQ(user_tab_counter_value(split(record), USER_TAB_POSTS_FIELD), c.value)
+        << "[" << c.field << "]";
+  }
+}
+
 // A record that the board is rewriting reads as damaged in the bulk read;
 // read again once the board's exclusive lock on it is gone, it is whole.
 TEST(UserTabReader, ReadsADamagedRecordAgainUnderItsLock) {
