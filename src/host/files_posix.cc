@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/clock.h"
+#include "host/files_half.h"
 
 namespace host {
 namespace {
@@ -79,13 +79,10 @@ mode_t current_umask() {
 
 // As the kernel follows links on an open.
 constexpr int MAX_LINK_HOPS = 40;
-// A target written in place waits for its readers about as long as a
-// shared open of the board's files does.
-constexpr int IN_PLACE_LOCK_ATTEMPTS = 40;
-constexpr int IN_PLACE_LOCK_WAIT_MS = 50;
 
-// The file beside `target`, a name as the host spells it (no links left).
-File create_temp_for(const std::string& target, std::string& temp_path) {
+}  // namespace
+
+File half::create_temp_for(const std::string& target, std::string& temp_path) {
   size_t slash = target.rfind('/');
   std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -113,7 +110,20 @@ File create_temp_for(const std::string& target, std::string& temp_path) {
   return file;
 }
 
-}  // namespace
+bool half::is_plain_target(const std::string& target) {
+  struct stat st {};
+  return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool half::truncate_held(const File& held) {
+  return ::ftruncate(fd_of(held), 0) == 0 && seek_file(held, 0);
+}
+
+void half::remove_temp(const std::string& temp_path) { ::unlink(temp_path.c_str()); }
+
+bool half::replace_target(const std::string& temp_path, const std::string& target, File*) {
+  return ::rename(temp_path.c_str(), target.c_str()) == 0;
+}
 
 std::string resolve_path(const std::string& path) {
   std::string spelled = path;
@@ -276,13 +286,6 @@ bool sync_file(const File& file) {
   return rc == 0;
 }
 
-bool sync_and_close(File& file) {
-  if (!file.is_open()) return false;
-  bool ok = sync_file(file);
-  if (!file.close()) ok = false;
-  return ok;
-}
-
 namespace {
 
 bool set_record_lock(const File& file, short type, int64_t offset, int64_t length) {
@@ -356,67 +359,7 @@ std::string final_target(const std::string& path) {
 File create_temp_beside(const std::string& path, std::string& temp_path) {
   std::string target = final_target(path);
   if (target.empty()) return File();
-  return create_temp_for(target, temp_path);
-}
-
-FileBeside::FileBeside(const std::string& path, File* held) : held_(held) {
-  target_ = final_target(path);
-  if (target_.empty()) return;
-  own_ = create_temp_for(target_, temp_path_);
-  if (own_.is_open()) {
-    file_ = &own_;
-    return;
-  }
-  temp_path_.clear();
-  // No file may be made in the target's directory: the target itself may
-  // still be writable, as a sysop who locks the directory means it to be.
-  if (errno == EACCES || errno == EPERM) open_in_place(held_);
-}
-
-void FileBeside::open_in_place(const File* held) {
-  int denied_errno = errno;
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    errno = denied_errno;
-    return;
-  }
-  if (held == nullptr) {
-    // Opened without truncation, locked, and only then truncated.
-    const OpenFlags rewrite{Access::kWriteOnly, false, true, false};
-    OpenResult result;
-    for (int attempt = 0;; ++attempt) {
-      result = open_shared(target_, rewrite, Share::kDenyAll);
-      if (result.error != OpenError::kDenied || attempt == IN_PLACE_LOCK_ATTEMPTS) break;
-      clock().sleep_ms(IN_PLACE_LOCK_WAIT_MS);
-    }
-    if (!result.file.is_open()) return;
-    own_ = std::move(result.file);
-    file_ = &own_;
-  } else if (::ftruncate(fd_of(*held), 0) != 0 || !seek_file(*held, 0)) {
-    return;
-  } else {
-    file_ = held;
-  }
-  in_place_ = true;
-}
-
-FileBeside::~FileBeside() {
-  // The file beside closes first (own_ goes after this body).
-  own_.close();
-  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-}
-
-bool FileBeside::write(const std::string& text) {
-  return write_file(*file_, text.data(), text.size()) == static_cast<long>(text.size());
-}
-
-bool FileBeside::commit() {
-  const File* file = file_;
-  file_ = nullptr;
-  if (in_place_) return file == &own_ ? sync_and_close(own_) : sync_file(*file);
-  if (!sync_and_close(own_) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) return false;
-  temp_path_.clear();
-  return true;
+  return half::create_temp_for(target, temp_path);
 }
 
 }  // namespace host
