@@ -219,14 +219,14 @@ File open_for_reading(const std::string& path) {
 
 namespace {
 
-// Reads until `length` bytes, the end of the file or an error; `read_some`
-// reads from the position `done` bytes on.
-template <typename ReadSome>
-long read_whole(void* buffer, size_t length, ReadSome read_some) {
-  char* out = static_cast<char*>(buffer);
+// Moves bytes until `length` of them, the end of the file, a device that
+// takes no more, or an error; `move_some(done)` moves the next part, from
+// `done` bytes on, as read(2) or write(2) does. EINTR retries.
+template <typename MoveSome>
+long move_whole(size_t length, MoveSome move_some) {
   size_t done = 0;
   while (done < length) {
-    ssize_t n = read_some(out + done, length - done, done);
+    ssize_t n = move_some(done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<long>(done) : -1;
@@ -241,31 +241,23 @@ long read_whole(void* buffer, size_t length, ReadSome read_some) {
 
 long read_file(const File& file, void* buffer, size_t length) {
   int fd = fd_of(file);
-  return read_whole(buffer, length,
-                    [fd](char* to, size_t count, size_t) { return ::read(fd, to, count); });
+  char* out = static_cast<char*>(buffer);
+  return move_whole(length, [&](size_t done) { return ::read(fd, out + done, length - done); });
 }
 
 long read_at(const File& file, void* buffer, size_t length, int64_t offset) {
   int fd = fd_of(file);
-  return read_whole(buffer, length, [fd, offset](char* to, size_t count, size_t done) {
-    return ::pread(fd, to, count, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+  char* out = static_cast<char*>(buffer);
+  return move_whole(length, [&](size_t done) {
+    return ::pread(fd, out + done, length - done,
+                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
   });
 }
 
 long write_file(const File& file, const void* buffer, size_t length) {
   int fd = fd_of(file);
   const char* in = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(fd, in + done, length - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<long>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<long>(done);
+  return move_whole(length, [&](size_t done) { return ::write(fd, in + done, length - done); });
 }
 
 bool seek_file(const File& file, int64_t offset) {
