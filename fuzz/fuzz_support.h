@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +198,19 @@ class Bytes {
     return s;
   }
   std::string_view rest() { return take(size_ - pos_); }
+  // Two files in one input: a separator byte, then the rest cut at its first
+  // copy. `second` is absent when the separator does not come again.
+  struct Parts {
+    std::string_view first;
+    std::optional<std::string_view> second;
+  };
+  Parts split_at_separator() {
+    char separator = static_cast<char>(byte());
+    std::string_view all = rest();
+    size_t cut = all.find(separator);
+    if (cut == std::string_view::npos) return {all, std::nullopt};
+    return {all.substr(0, cut), all.substr(cut + 1)};
+  }
   size_t left() const { return size_ - pos_; }
 
  private:

@@ -21,11 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
-  char separator = static_cast<char>(in.byte());
-  std::string_view rest = in.rest();
-  size_t cut = rest.find(separator);
-  std::string text(rest.substr(0, cut));
-  std::string snapshot(cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1));
+  fuzz::Bytes::Parts parts = in.split_at_separator();
+  std::string text(parts.first);
+  std::string snapshot(parts.second.value_or(std::string_view()));
 
   EventSettings settings;
   std::string error;
@@ -45,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(error.rfind("v.ini:", 0) == 0, "an error without the file: %s", error.c_str());
   }
 
-  if (cut != std::string_view::npos) {
+  if (parts.second) {
     std::ofstream("vostrel-month.snp", std::ios::binary) << snapshot;
     SnapshotFile file = open_snapshot_file("vostrel-month.snp", PeriodKind::kMonth);
     if (file.state == SnapshotFile::State::kSound) {

@@ -36,11 +36,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes in(data, size);
-  char separator = static_cast<char>(in.byte());
-  std::string_view rest = in.rest();
-  size_t cut = rest.find(separator);
-  std::string_view titles_text = rest.substr(0, cut);
-  bool has_sequence = cut != std::string_view::npos;
+  fuzz::Bytes::Parts parts = in.split_at_separator();
+  std::string_view titles_text = parts.first;
+  bool has_sequence = parts.second.has_value();
 
   if (titles_text.empty()) {
     ::unlink("TITLES.TXT");
@@ -48,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_file("TITLES.TXT", titles_text);
   }
   if (has_sequence) {
-    fuzz::write_file("SEQUENCE.NUM", rest.substr(cut + 1));
+    fuzz::write_file("SEQUENCE.NUM", *parts.second);
   } else {
     ::unlink("SEQUENCE.NUM");
   }
@@ -75,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(code == -1, "advance_sequence ended with %d", code);
     // Only the first character counts, and a digit survives the trimming.
-    std::string_view sequence = rest.substr(cut + 1);
+    std::string_view sequence = *parts.second;
     unsigned expected =
         !sequence.empty() && sequence[0] >= '0' && sequence[0] <= '9' ? sequence[0] - '0' : 0;
     FUZZ_CHECK(run.category == expected, "category %u, expected %u", run.category, expected);

@@ -92,17 +92,8 @@ e2e::BoardOptions standard_board() {
   return o;
 }
 
-using Snapshot = std::map<std::string, std::string>;  // path below root -> bytes ("/" = a dir)
-
-Snapshot snapshot(const std::string& root) {
-  Snapshot s;
-  namespace fs = std::filesystem;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string relative = fs::relative(e.path(), root).string();
-    s[relative] = e.is_directory() ? "/" : e2e::read_file(e.path().string());
-  }
-  return s;
-}
+using e2e::Snapshot;
+using e2e::snapshot;
 
 // One row of a table: designated initializers name the fields a row needs;
 // every other field keeps its default. Each row states its exit code.

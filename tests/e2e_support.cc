@@ -262,6 +262,15 @@ std::optional<RunAs> unprivileged_user() {
   return RunAs{nobody->pw_uid, nobody->pw_gid};
 }
 
+Snapshot snapshot(const std::string& root) {
+  Snapshot s;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(e.path(), root).string();
+    s[relative] = e.is_directory() ? "/" : read_file(e.path().string());
+  }
+  return s;
+}
+
 void open_tree_to_all(const std::string& root) {
   ::chmod(root.c_str(), 0755);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {

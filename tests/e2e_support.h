@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);  // makes parents
 void make_dir(const std::string& path);
+// A whole tree: each path below `root` and its bytes ("/" for a directory),
+// so that a run that must leave a board alone can be shown to.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const std::string& root);
 // A fresh directory under $TMPDIR (or /tmp); remove_tree deletes it whole.
 std::string make_temp_dir();
 void remove_tree(const std::string& path);

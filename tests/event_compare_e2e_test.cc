@@ -3,16 +3,18 @@
 // renditions of six single runs with the same title file.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
-#include "board/random_users.h"
 #include "board/records.h"
 #include "e2e_support.h"
+#include "event_compare.h"
 
 namespace {
 
-using e2e::caret;
+using event_compare::kTitles;
+using event_compare::plain_board;
 
 struct Letter {
   const char* option;    // vostrel's
@@ -24,12 +26,6 @@ const Letter kLetters[] = {
     {"/m", "minutes", "b_m"}, {"/p", "P", "b_p"},         {"/$", "$", "b_cr"},
     {"/c", "callers", "b_c"}, {"/u", "Uploaders", "b_u"}, {"/d", "d", "b_d"},
 };
-
-e2e::BoardOptions plain_board() {
-  e2e::BoardOptions o;
-  o.xtrn.set("term", "N");
-  return o;
-}
 
 // Every category by vostrel into work/v/, then all six by one event run
 // into work/e/; each pair of files must be the same bytes.
@@ -52,40 +48,16 @@ void compare_on(const e2e::TempBoard& board, const std::string& user_file, const
   e2e::RunResult event = e2e::run_program(o);
   ASSERT_EQ(event.exit_code, 0) << what << ": " << event.err;
   EXPECT_EQ(event.err, err) << what;
-  for (const Letter& l : kLetters) {
-    for (const char* ext : {".ASC", ".ANS"}) {
-      const std::string single = board.read("work/v/" + std::string(l.base) + ext);
-      ASSERT_FALSE(single.empty()) << what << " " << l.option << ext;
-      EXPECT_EQ(board.read("work/e/" + std::string(l.base) + ext), single)
-          << what << " " << l.option << ext;
-    }
-  }
+  event_compare::expect_same_bulletins(board, std::span<const Letter>(kLetters), what);
 }
 
-const std::string kTitles = caret(
-    "^Ah^AyTop Posters\r\n  Top Downloaders\r\nTop Uploaders\r\nTop Callers\t(logons)\r\n"
-    "Top Credit Mongers  \r\nTop Minute Meisters And A Title Long Enough To Push The Entries\r\n"
-    "^Ah^Ac\r\n^Ay\r\n^Aw\r\n");
-
 TEST(EventCompareE2e, RandomBoardsOfBothFormatsGiveTheSingleRunsBulletins) {
-  struct Shape {
-    uint64_t users;
-    uint64_t seed;
-    const char* level;
-  };
-  const Shape shapes[] = {{0, 1, "89"},  {1, 2, "89"},   {9, 3, "89"},    {11, 4, "0"},
-                          {40, 5, "90"}, {300, 6, "20"}, {2500, 7, "89"}, {2500, 8, "100"}};
-  for (const Shape& s : shapes) {
-    for (board::UserFormat format : {board::UserFormat::kUserDat, board::UserFormat::kUserTab}) {
-      e2e::TempBoard board(plain_board());
-      board.write("work/TITLES.TXT", kTitles);
-      const std::string file = format == board::UserFormat::kUserTab ? "user.tab" : "USER.DAT";
-      ASSERT_TRUE(board::write_random_users(board.path("work/" + file), s.users, s.seed, format));
-      compare_on(board, file, s.level,
-                 file + " of " + std::to_string(s.users) + " users, seed " +
-                     std::to_string(s.seed) + ", level " + s.level);
-    }
-  }
+  const event_compare::Shape shapes[] = {{0, 1, "89"},    {1, 2, "89"},    {9, 3, "89"},
+                                         {11, 4, "0"},    {40, 5, "90"},   {300, 6, "20"},
+                                         {2500, 7, "89"}, {2500, 8, "100"}};
+  event_compare::on_random_boards(
+      shapes, [](const e2e::TempBoard& board, const std::string& file, const std::string& level,
+                 const std::string& what) { compare_on(board, file, level, what); });
 }
 
 // Users with counters past 32 bits, negative and odd texts, deleted and

@@ -4,8 +4,6 @@
 // bulletins and their renditions stay as they were, byte for byte.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -40,17 +38,8 @@ std::vector<board::User> three_hundred_users() {
   return users;
 }
 
-using Snapshot = std::map<std::string, std::string>;  // path below root -> bytes ("/" = a dir)
-
-Snapshot snapshot(const std::string& root) {
-  Snapshot s;
-  namespace fs = std::filesystem;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string relative = fs::relative(e.path(), root).string();
-    s[relative] = e.is_directory() ? "/" : e2e::read_file(e.path().string());
-  }
-  return s;
-}
+using e2e::Snapshot;
+using e2e::snapshot;
 
 class ReadErrorE2e : public ::testing::Test {
  protected:

@@ -4,22 +4,19 @@
 // them; the JSON as a JSON parser reads it; usage and settings errors.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
-#include "board/random_users.h"
 #include "board/records.h"
 #include "e2e_support.h"
+#include "event_compare.h"
 
 namespace {
 
 using e2e::caret;
-
-e2e::BoardOptions plain_board() {
-  e2e::BoardOptions o;
-  o.xtrn.set("term", "N");
-  return o;
-}
+using event_compare::kTitles;
+using event_compare::plain_board;
 
 e2e::RunResult run_event(const e2e::TempBoard& board, const std::vector<std::string>& args) {
   e2e::RunOptions o;
@@ -38,11 +35,6 @@ const Letter kLetters[] = {
     {"/p", "posts", "b_p"},  {"/d", "downloads", "b_d"}, {"/u", "uploads", "b_u"},
     {"/c", "logons", "b_c"}, {"/$", "credits", "b_cr"},  {"/m", "Minutes", "b_m"},
 };
-
-const std::string kTitles = caret(
-    "^Ah^AyTop Posters\r\n  Top Downloaders\r\nTop Uploaders\r\nTop Callers\t(logons)\r\n"
-    "Top Credit Mongers  \r\nTop Minute Meisters And A Title Long Enough To Push The Entries\r\n"
-    "^Ah^Ac\r\n^Ay\r\n^Aw\r\n");
 
 // Each category by vostrel into work/v/, then all six from one settings file
 // into work/e/ (the settings file in work/cfg/, so that its paths are taken
@@ -64,34 +56,13 @@ void compare_on(const e2e::TempBoard& board, const std::string& user_file, const
   e2e::RunResult event = run_event(board, {"--settings", "cfg/vostrel.ini"});
   ASSERT_EQ(event.exit_code, 0) << what << ": " << event.err;
   EXPECT_EQ(event.err, "") << what;
-  for (const Letter& l : kLetters) {
-    for (const char* ext : {".ASC", ".ANS"}) {
-      const std::string single = board.read("work/v/" + std::string(l.base) + ext);
-      ASSERT_FALSE(single.empty()) << what << " " << l.option << ext;
-      EXPECT_EQ(board.read("work/e/" + std::string(l.base) + ext), single)
-          << what << " " << l.option << ext;
-    }
-  }
+  event_compare::expect_same_bulletins(board, std::span<const Letter>(kLetters), what);
 }
 
 TEST(SettingsE2e, AMinimalSectionIsTheSingleRunsBulletinForEveryCategory) {
-  struct Shape {
-    uint64_t users;
-    uint64_t seed;
-    const char* level;
-  };
-  const Shape shapes[] = {{0, 1, "89"}, {9, 3, "89"}, {300, 6, "20"}, {2500, 7, "89"}};
-  for (const Shape& s : shapes) {
-    for (board::UserFormat format : {board::UserFormat::kUserDat, board::UserFormat::kUserTab}) {
-      e2e::TempBoard board(plain_board());
-      board.write("work/TITLES.TXT", kTitles);
-      const std::string file = format == board::UserFormat::kUserTab ? "user.tab" : "USER.DAT";
-      ASSERT_TRUE(board::write_random_users(board.path("work/" + file), s.users, s.seed, format));
-      compare_on(board, file, s.level,
-                 file + " of " + std::to_string(s.users) + " users, seed " +
-                     std::to_string(s.seed) + ", level " + s.level);
-    }
-  }
+  const event_compare::Shape shapes[] = {
+      {0, 1, "89"}, {9, 3, "89"}, {300, 6, "20"}, {2500, 7, "89"}};
+  event_compare::on_random_boards(shapes, compare_on);
 }
 
 // A small user.tab board: Ben and Cat tie (Cat, the later record, comes

@@ -6,28 +6,19 @@
 #include <vector>
 
 #include "door/session.h"
-#include "support/program_state.h"
+#include "support/console_fixture.h"
 
 namespace {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public ConsoleFixture {
  protected:
   void SetUp() override {
-    reset_program_state();
+    ConsoleFixture::SetUp();
     console.sink = &sink;
-    session.term_flags = TERM_ANSI | TERM_COLOR;
-    session.screen_rows = 0;
-    console.current_attr = 7;
-    pauses = 0;
-    console.pause_hook = [] { ++pauses; };
   }
-  void TearDown() override { reset_program_state(); }
 
   host::StringSink sink;
-  static int pauses;
 };
-
-int ConsoleTest::pauses = 0;
 
 std::string code(char c) { return std::string("\x01") + c; }
 

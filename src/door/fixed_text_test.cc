@@ -8,27 +8,12 @@
 
 #include "door/console.h"
 #include "door/session.h"
+#include "support/console_fixture.h"
 #include "support/fixed_text_check.h"
-#include "support/program_state.h"
 
 namespace {
 
-class FixedTextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_program_state();
-    session.term_flags = TERM_ANSI | TERM_COLOR;
-    session.screen_rows = 0;
-    console.current_attr = 7;
-    pauses = 0;
-    console.pause_hook = [] { ++pauses; };
-  }
-  void TearDown() override { reset_program_state(); }
-
-  static int pauses;
-};
-
-int FixedTextTest::pauses = 0;
+class FixedTextTest : public ConsoleFixture {};
 
 using fixed_text_check::CountingSink;
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/clock.h"
+#include "host/files_half.h"
 
 namespace host {
 namespace {
@@ -79,13 +79,10 @@ mode_t current_umask() {
 
 // As the kernel follows links on an open.
 constexpr int MAX_LINK_HOPS = 40;
-// A target written in place waits for its readers about as long as a
-// shared open of the board's files does.
-constexpr int IN_PLACE_LOCK_ATTEMPTS = 40;
-constexpr int IN_PLACE_LOCK_WAIT_MS = 50;
 
-// The file beside `target`, a name as the host spells it (no links left).
-File create_temp_for(const std::string& target, std::string& temp_path) {
+}  // namespace
+
+File half::create_temp_for(const std::string& target, std::string& temp_path) {
   size_t slash = target.rfind('/');
   std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -113,7 +110,20 @@ File create_temp_for(const std::string& target, std::string& temp_path) {
   return file;
 }
 
-}  // namespace
+bool half::is_plain_target(const std::string& target) {
+  struct stat st {};
+  return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool half::truncate_held(const File& held) {
+  return ::ftruncate(fd_of(held), 0) == 0 && seek_file(held, 0);
+}
+
+void half::remove_temp(const std::string& temp_path) { ::unlink(temp_path.c_str()); }
+
+bool half::replace_target(const std::string& temp_path, const std::string& target, File*) {
+  return ::rename(temp_path.c_str(), target.c_str()) == 0;
+}
 
 std::string resolve_path(const std::string& path) {
   std::string spelled = path;
@@ -209,14 +219,14 @@ File open_for_reading(const std::string& path) {
 
 namespace {
 
-// Reads until `length` bytes, the end of the file or an error; `read_some`
-// reads from the position `done` bytes on.
-template <typename ReadSome>
-long read_whole(void* buffer, size_t length, ReadSome read_some) {
-  char* out = static_cast<char*>(buffer);
+// Moves bytes until `length` of them, the end of the file, a device that
+// takes no more, or an error; `move_some(done)` moves the next part, from
+// `done` bytes on, as read(2) or write(2) does. EINTR retries.
+template <typename MoveSome>
+long move_whole(size_t length, MoveSome move_some) {
   size_t done = 0;
   while (done < length) {
-    ssize_t n = read_some(out + done, length - done, done);
+    ssize_t n = move_some(done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<long>(done) : -1;
@@ -231,31 +241,23 @@ long read_whole(void* buffer, size_t length, ReadSome read_some) {
 
 long read_file(const File& file, void* buffer, size_t length) {
   int fd = fd_of(file);
-  return read_whole(buffer, length,
-                    [fd](char* to, size_t count, size_t) { return ::read(fd, to, count); });
+  char* out = static_cast<char*>(buffer);
+  return move_whole(length, [&](size_t done) { return ::read(fd, out + done, length - done); });
 }
 
 long read_at(const File& file, void* buffer, size_t length, int64_t offset) {
   int fd = fd_of(file);
-  return read_whole(buffer, length, [fd, offset](char* to, size_t count, size_t done) {
-    return ::pread(fd, to, count, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+  char* out = static_cast<char*>(buffer);
+  return move_whole(length, [&](size_t done) {
+    return ::pread(fd, out + done, length - done,
+                   static_cast<off_t>(offset + static_cast<int64_t>(done)));
   });
 }
 
 long write_file(const File& file, const void* buffer, size_t length) {
   int fd = fd_of(file);
   const char* in = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(fd, in + done, length - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<long>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<long>(done);
+  return move_whole(length, [&](size_t done) { return ::write(fd, in + done, length - done); });
 }
 
 bool seek_file(const File& file, int64_t offset) {
@@ -274,13 +276,6 @@ bool sync_file(const File& file) {
     rc = ::fsync(fd_of(file));
   } while (rc < 0 && errno == EINTR);
   return rc == 0;
-}
-
-bool sync_and_close(File& file) {
-  if (!file.is_open()) return false;
-  bool ok = sync_file(file);
-  if (!file.close()) ok = false;
-  return ok;
 }
 
 namespace {
@@ -356,67 +351,7 @@ std::string final_target(const std::string& path) {
 File create_temp_beside(const std::string& path, std::string& temp_path) {
   std::string target = final_target(path);
   if (target.empty()) return File();
-  return create_temp_for(target, temp_path);
-}
-
-FileBeside::FileBeside(const std::string& path, File* held) : held_(held) {
-  target_ = final_target(path);
-  if (target_.empty()) return;
-  own_ = create_temp_for(target_, temp_path_);
-  if (own_.is_open()) {
-    file_ = &own_;
-    return;
-  }
-  temp_path_.clear();
-  // No file may be made in the target's directory: the target itself may
-  // still be writable, as a sysop who locks the directory means it to be.
-  if (errno == EACCES || errno == EPERM) open_in_place(held_);
-}
-
-void FileBeside::open_in_place(const File* held) {
-  int denied_errno = errno;
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    errno = denied_errno;
-    return;
-  }
-  if (held == nullptr) {
-    // Opened without truncation, locked, and only then truncated.
-    const OpenFlags rewrite{Access::kWriteOnly, false, true, false};
-    OpenResult result;
-    for (int attempt = 0;; ++attempt) {
-      result = open_shared(target_, rewrite, Share::kDenyAll);
-      if (result.error != OpenError::kDenied || attempt == IN_PLACE_LOCK_ATTEMPTS) break;
-      clock().sleep_ms(IN_PLACE_LOCK_WAIT_MS);
-    }
-    if (!result.file.is_open()) return;
-    own_ = std::move(result.file);
-    file_ = &own_;
-  } else if (::ftruncate(fd_of(*held), 0) != 0 || !seek_file(*held, 0)) {
-    return;
-  } else {
-    file_ = held;
-  }
-  in_place_ = true;
-}
-
-FileBeside::~FileBeside() {
-  // The file beside closes first (own_ goes after this body).
-  own_.close();
-  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-}
-
-bool FileBeside::write(const std::string& text) {
-  return write_file(*file_, text.data(), text.size()) == static_cast<long>(text.size());
-}
-
-bool FileBeside::commit() {
-  const File* file = file_;
-  file_ = nullptr;
-  if (in_place_) return file == &own_ ? sync_and_close(own_) : sync_file(*file);
-  if (!sync_and_close(own_) || ::rename(temp_path_.c_str(), target_.c_str()) != 0) return false;
-  temp_path_.clear();
-  return true;
+  return half::create_temp_for(target, temp_path);
 }
 
 }  // namespace host

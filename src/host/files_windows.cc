@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/files_half.h"
 #include "host/windows_support.h"
 
 namespace host {
@@ -100,19 +101,11 @@ HANDLE create_unique_beside(const std::string& target, std::string& temp_path) {
   return INVALID_HANDLE_VALUE;
 }
 
-File create_temp_for(const std::string& target, std::string& temp_path) {
-  HANDLE handle = create_unique_beside(target, temp_path);
-  if (handle == INVALID_HANDLE_VALUE) return File();
-  return file_for(handle);
-}
-
 // A reader of the old file that did not allow its removal holds the
 // replacement up; it is tried again for about two seconds, as long as a
 // shared open of the board's files waits.
 constexpr int REPLACE_ATTEMPTS = 40;
 constexpr int REPLACE_WAIT_MS = 50;
-constexpr int IN_PLACE_LOCK_ATTEMPTS = 40;
-constexpr int IN_PLACE_LOCK_WAIT_MS = 50;
 
 bool replace_whole(const std::string& from, const std::string& to) {
   std::wstring wide_from = wide_path(from);
@@ -151,6 +144,26 @@ bool let_go_of_target(File* held, const std::string& new_file) {
 }
 
 }  // namespace
+
+File half::create_temp_for(const std::string& target, std::string& temp_path) {
+  HANDLE handle = create_unique_beside(target, temp_path);
+  if (handle == INVALID_HANDLE_VALUE) return File();
+  return file_for(handle);
+}
+
+bool half::is_plain_target(const std::string& target) { return is_plain_file(target); }
+
+bool half::truncate_held(const File& held) {
+  return seek_file(held, 0) && ::SetEndOfFile(handle_of(held));
+}
+
+void half::remove_temp(const std::string& temp_path) {
+  ::DeleteFileW(wide_path(temp_path).c_str());
+}
+
+bool half::replace_target(const std::string& temp_path, const std::string& target, File* held) {
+  return let_go_of_target(held, temp_path) && replace_whole(temp_path, target);
+}
 
 std::string resolve_path(const std::string& path) { return path; }
 
@@ -288,13 +301,6 @@ bool sync_file(const File& file) {
   return false;
 }
 
-bool sync_and_close(File& file) {
-  if (!file.is_open()) return false;
-  bool ok = sync_file(file);
-  if (!file.close()) ok = false;
-  return ok;
-}
-
 namespace {
 
 bool set_record_lock(const File& file, DWORD flags, int64_t offset, int64_t length) {
@@ -363,67 +369,7 @@ bool rename_file(const std::string& from, const std::string& to) {
 std::string final_target(const std::string& path) { return resolve_path(path); }
 
 File create_temp_beside(const std::string& path, std::string& temp_path) {
-  return create_temp_for(final_target(path), temp_path);
-}
-
-FileBeside::FileBeside(const std::string& path, File* held) : held_(held) {
-  target_ = final_target(path);
-  if (target_.empty()) return;
-  own_ = create_temp_for(target_, temp_path_);
-  if (own_.is_open()) {
-    file_ = &own_;
-    return;
-  }
-  temp_path_.clear();
-  // No file may be made in the target's folder: the target itself may
-  // still be writable.
-  if (errno == EACCES || errno == EPERM) open_in_place(held_);
-}
-
-void FileBeside::open_in_place(const File* held) {
-  int denied_errno = errno;
-  if (!is_plain_file(target_)) {
-    errno = denied_errno;
-    return;
-  }
-  if (held == nullptr) {
-    const OpenFlags rewrite{Access::kWriteOnly, false, true, false};
-    OpenResult result;
-    for (int attempt = 0;; ++attempt) {
-      result = open_shared(target_, rewrite, Share::kDenyAll);
-      if (result.error != OpenError::kDenied || attempt == IN_PLACE_LOCK_ATTEMPTS) break;
-      clock().sleep_ms(IN_PLACE_LOCK_WAIT_MS);
-    }
-    if (!result.file.is_open()) return;
-    own_ = std::move(result.file);
-    file_ = &own_;
-  } else if (!seek_file(*held, 0) || !::SetEndOfFile(handle_of(*held))) {
-    return;
-  } else {
-    file_ = held;
-  }
-  in_place_ = true;
-}
-
-FileBeside::~FileBeside() {
-  // The file beside closes first (own_ goes after this body).
-  own_.close();
-  if (!temp_path_.empty()) ::DeleteFileW(wide_path(temp_path_).c_str());
-}
-
-bool FileBeside::write(const std::string& text) {
-  return write_file(*file_, text.data(), text.size()) == static_cast<long>(text.size());
-}
-
-bool FileBeside::commit() {
-  const File* file = file_;
-  file_ = nullptr;
-  if (in_place_) return file == &own_ ? sync_and_close(own_) : sync_file(*file);
-  if (!sync_and_close(own_) || !let_go_of_target(held_, temp_path_) ||
-      !replace_whole(temp_path_, target_))
-    return false;
-  temp_path_.clear();
-  return true;
+  return half::create_temp_for(final_target(path), temp_path);
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "host/sink.h"
+#include "host/terminal_half.h"
 
 namespace host {
 namespace {
@@ -88,21 +89,8 @@ void install_early_handlers() {
   }
 }
 
-class StandardInput : public KeySource {
+class StandardInput : public half::BufferedInput {
  public:
-  int read_byte(int timeout_ms) override {
-    switch (wait_for_byte(timeout_ms)) {
-      case WaitResult::kTimedOut:
-        return kNoByte;
-      case WaitResult::kEndOfInput:
-        return kEndOfInput;
-      case WaitResult::kByteWaiting:
-        break;
-    }
-    return translate(buffer_[used_++]);
-  }
-
-  // What arrives is read into the buffer, where the next read_byte finds it.
   WaitResult wait_for_byte(int timeout_ms) override {
     if (used_ < filled_) return WaitResult::kByteWaiting;
     if (at_end_) return WaitResult::kEndOfInput;
@@ -122,26 +110,20 @@ class StandardInput : public KeySource {
   }
 
  private:
-  int translate(unsigned char c) const {
+  // The terminal's erase character reads as 08h.
+  int translate(unsigned char c) const override {
     if (terminal_saved && saved_settings.c_cc[VERASE] != _POSIX_VDISABLE &&
         c == saved_settings.c_cc[VERASE])
       return 0x08;
     return c;
   }
-  unsigned char buffer_[256];
-  size_t used_ = 0;
-  size_t filled_ = 0;
-  bool at_end_ = false;
 };
-
-StandardInput standard_input;
-KeySource* current_source = &standard_input;
 
 }  // namespace
 
-KeySource& key_source() { return *current_source; }
-void set_key_source(KeySource* replacement) {
-  current_source = replacement ? replacement : &standard_input;
+KeySource& half::standard_input() {
+  static StandardInput input;
+  return input;
 }
 
 void start_terminal() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/sink.h"
+#include "host/terminal_half.h"
 #include "host/windows_support.h"
 
 namespace host {
@@ -213,20 +214,8 @@ const char* sequence_for_key(WORD virtual_key) {
 // and a step this long costs no processor time worth measuring.
 constexpr int PIPE_POLL_MS = 20;
 
-class StandardInput : public KeySource {
+class StandardInput : public half::BufferedInput {
  public:
-  int read_byte(int timeout_ms) override {
-    switch (wait_for_byte(timeout_ms)) {
-      case WaitResult::kTimedOut:
-        return kNoByte;
-      case WaitResult::kEndOfInput:
-        return kEndOfInput;
-      case WaitResult::kByteWaiting:
-        break;
-    }
-    return buffer_[used_++];
-  }
-
   WaitResult wait_for_byte(int timeout_ms) override {
     if (used_ < filled_) return WaitResult::kByteWaiting;
     if (at_end_) return WaitResult::kEndOfInput;
@@ -349,21 +338,14 @@ class StandardInput : public KeySource {
     return filled(got);
   }
 
-  unsigned char buffer_[256];
-  size_t used_ = 0;
-  size_t filled_ = 0;
-  bool at_end_ = false;
   StreamReader* stream_ = nullptr;
 };
 
-StandardInput standard_input;
-KeySource* current_source = &standard_input;
-
 }  // namespace
 
-KeySource& key_source() { return *current_source; }
-void set_key_source(KeySource* replacement) {
-  current_source = replacement ? replacement : &standard_input;
+KeySource& half::standard_input() {
+  static StandardInput input;
+  return input;
 }
 
 void start_terminal() {

@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "board/records.h"
+#include "board/records_test_support.h"
 
 namespace {
 
-std::string etx(size_t n) { return std::string(n, '\x03'); }
-
-// Splits a user.tab record's line on its TABs.
-std::vector<std::string> tab_fields(const std::string& record) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t i = 0; i < 999; ++i) {
-    if (record[i] == '\t') {
-      fields.push_back(record.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return fields;
-}
+using board_test::etx;
+using board_test::tab_fields;
 
 TEST(BoardDescription, ChoosesTheUserFileFormat) {
   std::vector<board::OutputFile> files;

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "board/records_test_support.h"
+
 namespace {
 
 std::string field(const std::string& record, size_t offset, size_t width) {
   return record.substr(offset, width);
 }
 
-std::string etx(size_t n) { return std::string(n, '\x03'); }
+using board_test::etx;
+using board_test::tab_fields;
 
 TEST(BoardUserRecord, FieldsAtTheirOffsetsPaddedWithEtx) {
   board::User u = board::make_user("Alice", "9", "123");
@@ -50,19 +53,6 @@ TEST(BoardUserRecord, LongTextsAreCutRawBytesAreNot) {
   EXPECT_EQ(r.size(), 100u);
   u.set("nonsense", "1");
   EXPECT_FALSE(board::user_record(u, r));
-}
-
-// Splits a user.tab record's line on its TABs.
-std::vector<std::string> tab_fields(const std::string& record) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t i = 0; i < 999; ++i) {
-    if (record[i] == '\t') {
-      fields.push_back(record.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return fields;
 }
 
 TEST(BoardUserTabRecord, FieldsByNumberTabPaddedWithLfAtTheEnd) {
