@@ -13,9 +13,7 @@
 
 namespace {
 
-class FixedTextTest : public ConsoleFixture {};
-
-using fixed_text_check::CountingSink;
+class FixedTextTest : public CountingConsoleFixture {};
 
 // A fixed text leaves what its full translation leaves, the whole console
 // state included, from every start state and on every kind of terminal: texts
@@ -112,10 +110,6 @@ TEST_F(FixedTextTest, CounterLeavesWhatTheFullTranslationLeaves) {
 // A counter writes its colour code when the colour changes and leaves it out
 // when it is in force, and then the number is one write to the sink.
 TEST_F(FixedTextTest, CounterWritesItsColourOnlyWhenItChanges) {
-  CountingSink counting;
-  console.sink = &counting;
-  session.term_flags = TERM_ANSI | TERM_COLOR;
-  session.screen_rows = 24;
   console.current_attr = 0x0E;
   FixedText colour(
       "\x01"
@@ -123,8 +117,7 @@ TEST_F(FixedTextTest, CounterWritesItsColourOnlyWhenItChanges) {
   console.out_counter(colour, "  12\b\b\b\b", 4);
   EXPECT_EQ(counting.text, "\x1b[34m  12\b\b\b\b");
   EXPECT_EQ(console.current_attr, 0x09);
-  counting.writes = 0;
-  counting.text.clear();
+  counting.clear();
   console.out_counter(colour, "  13\b\b\b\b", 4);
   EXPECT_EQ(counting.writes, 1);
   EXPECT_EQ(counting.text, "  13\b\b\b\b");
@@ -135,16 +128,12 @@ TEST_F(FixedTextTest, CounterWritesItsColourOnlyWhenItChanges) {
 // Written as one copy: a single write to the sink, where the full translation
 // makes one for each code and each run between codes.
 TEST_F(FixedTextTest, FixedTextIsOneWrite) {
-  CountingSink counting;
-  console.sink = &counting;
-  session.screen_rows = 24;
   FixedText fixed(
       "\n\x01h\x01wUser #\x01"
       "b");
   for (int round = 0; round < 2; ++round) {
     console.current_attr = 7;
-    counting.writes = 0;
-    counting.text.clear();
+    counting.clear();
     console.out_fixed(fixed);
     EXPECT_EQ(counting.writes, 1);
     EXPECT_EQ(counting.text, "\n\x1b[1mUser #\x1b[34m");

@@ -15,9 +15,7 @@
 
 namespace {
 
-class MessagePlanTest : public ConsoleFixture {};
-
-using fixed_text_check::CountingSink;
+class MessagePlanTest : public CountingConsoleFixture {};
 
 // A message of fixed texts and fills leaves what its full translation leaves,
 // whole state included, from every start state: the same text twice (its
@@ -73,11 +71,6 @@ TEST_F(MessagePlanTest, TooManyTextsAreRefused) {
 
 // A message of plain fills is one write to the sink.
 TEST_F(MessagePlanTest, MessageIsOneWrite) {
-  CountingSink counting;
-  console.sink = &counting;
-  session.term_flags = TERM_ANSI | TERM_COLOR;
-  session.screen_rows = 24;
-  console.current_attr = 7;
   FixedText head(
       "\n\x01h\x01wUser #\x01"
       "b");

@@ -113,17 +113,6 @@ class BufferSink : public host::ByteSink {
   std::string text_;
 };
 
-// A sink that counts the writes it is given and keeps their bytes.
-struct CountingSink : host::ByteSink {
-  void write(const char* data, size_t length) override {
-    ++writes;
-    text.append(data, length);
-  }
-  void flush() override {}
-  int writes = 0;
-  std::string text;
-};
-
 // The console's fast paths meet a buffer with room for nothing, for a few
 // short writes only, and for any message; the full translation writes to a
 // plain string.
