@@ -115,6 +115,8 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+}  // namespace
+
 std::vector<std::string> environment_of(const RunOptions& o) {
   std::vector<std::string> env;
   std::string path = o.path_tail;
@@ -123,6 +125,8 @@ std::vector<std::string> environment_of(const RunOptions& o) {
   for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
   return env;
 }
+
+namespace {
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
   std::vector<char*> p;

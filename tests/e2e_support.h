@@ -105,6 +105,8 @@ struct RunResult {
   bool timed_out = false;
 };
 
+// The whole environment of a run as RunOptions has it, PATH first.
+std::vector<std::string> environment_of(const RunOptions& options);
 RunResult run_program(const RunOptions& options);
 
 // For runs by a user who has no say over the test's files, so that a

@@ -201,10 +201,7 @@ TEST(SignalE2e, HangUpOfTheWholeGroupOrALocalOneLeavesNothingBehind) {
 pid_t start_quietly(const e2e::RunOptions& o) {
   std::vector<std::string> texts{o.program};
   texts.insert(texts.end(), o.args.begin(), o.args.end());
-  std::string msg2ans_dir = std::filesystem::path(MSG2ANS_PATH).parent_path().string();
-  std::vector<std::string> env{"PATH=" + msg2ans_dir + (o.path_tail.empty() ? "" : ":") +
-                               o.path_tail};
-  for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
+  std::vector<std::string> env = e2e::environment_of(o);
   std::vector<char*> argv, envp;
   for (std::string& t : texts) argv.push_back(t.data());
   argv.push_back(nullptr);

@@ -23,6 +23,16 @@ const UserField* find_field(const std::string& key) {
   return nullptr;
 }
 
+// Lays the user's raw bytes over the record, growing it with `fill` where
+// they run past its end, then cuts or pads it to the user's length.
+void finish_record(const User& user, size_t default_length, char fill, std::string& record) {
+  for (const auto& [offset, bytes] : user.raw) {
+    if (offset + bytes.size() > record.size()) record.resize(offset + bytes.size(), fill);
+    record.replace(offset, bytes.size(), bytes);
+  }
+  record.resize(user.length ? user.length : default_length, fill);
+}
+
 }  // namespace
 
 User& User::set(const std::string& key, const std::string& value) {
@@ -54,11 +64,7 @@ bool user_record(const User& user, std::string& out) {
     if (!f) return false;
     record.replace(f->offset, std::min(value.size(), f->width), value, 0, f->width);
   }
-  for (const auto& [offset, bytes] : user.raw) {
-    if (offset + bytes.size() > record.size()) record.resize(offset + bytes.size(), ETX);
-    record.replace(offset, bytes.size(), bytes);
-  }
-  record.resize(user.length ? user.length : USER_RECORD_LENGTH, ETX);
+  finish_record(user, USER_RECORD_LENGTH, ETX, record);
   out = std::move(record);
   return true;
 }
@@ -158,11 +164,7 @@ bool user_tab_record(const User& user, uint64_t number, std::string& out) {
     fields[n] = value;
   }
   std::string record = tab_line(fields, user.field_count);
-  for (const auto& [offset, bytes] : user.raw) {
-    if (offset + bytes.size() > record.size()) record.resize(offset + bytes.size(), '\t');
-    record.replace(offset, bytes.size(), bytes);
-  }
-  record.resize(user.length ? user.length : USER_TAB_RECORD_LENGTH, '\t');
+  finish_record(user, USER_TAB_RECORD_LENGTH, '\t', record);
   out = std::move(record);
   return true;
 }
