@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_fields.h"
 #include "host/files_half.h"
 
 namespace host {
@@ -23,18 +24,6 @@ int fd_of(const File& file) { return static_cast<int>(file.native()); }
 bool exists_as_spelled(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The entry of `directory` that matches `name` without regard to case, the

@@ -58,6 +58,15 @@ DWORD desired_access(const OpenFlags& flags) {
   return GENERIC_READ;
 }
 
+// The OVERLAPPED that names byte `position` of a file, as a read at an
+// offset and the record locks take it.
+OVERLAPPED at_position(uint64_t position) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(position);
+  where.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return where;
+}
+
 // As the kernel sees the board's files: a refusal because another handle
 // holds the file or the range is the access-denied error of a shared open.
 bool is_share_refusal(DWORD error) {
@@ -225,12 +234,7 @@ long read_handle(HANDLE handle, void* buffer, size_t length, const int64_t* at) 
   while (done < length) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
     DWORD got = 0;
-    OVERLAPPED where{};
-    if (at) {
-      uint64_t position = static_cast<uint64_t>(*at) + done;
-      where.Offset = static_cast<DWORD>(position);
-      where.OffsetHigh = static_cast<DWORD>(position >> 32);
-    }
+    OVERLAPPED where = at ? at_position(static_cast<uint64_t>(*at) + done) : OVERLAPPED{};
     if (!::ReadFile(handle, out + done, chunk, &got, at ? &where : nullptr)) {
       DWORD error = ::GetLastError();
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
@@ -304,9 +308,7 @@ bool sync_file(const File& file) {
 namespace {
 
 bool set_record_lock(const File& file, DWORD flags, int64_t offset, int64_t length) {
-  OVERLAPPED where{};
-  where.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
-  where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  OVERLAPPED where = at_position(static_cast<uint64_t>(offset));
   uint64_t count = static_cast<uint64_t>(length);
   if (::LockFileEx(handle_of(file), flags | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(count),
                    static_cast<DWORD>(count >> 32), &where))
@@ -333,9 +335,7 @@ bool lock_record_shared(const File& file, int64_t offset, int64_t length) {
 }
 
 void unlock_record(const File& file, int64_t offset, int64_t length) {
-  OVERLAPPED where{};
-  where.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
-  where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  OVERLAPPED where = at_position(static_cast<uint64_t>(offset));
   uint64_t count = static_cast<uint64_t>(length);
   ::UnlockFileEx(handle_of(file), 0, static_cast<DWORD>(count), static_cast<DWORD>(count >> 32),
                  &where);
