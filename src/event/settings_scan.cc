@@ -1,6 +1,7 @@
 #include "event/settings_scan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <span>
 
@@ -86,20 +87,6 @@ bool period_value(const PeriodSource& source, const PeriodMatches& matches, Peri
   }
   value = growth(end, matches.last_start);
   return true;
-}
-
-void count_up_text(CounterValue value, char* text, size_t& length) {
-  // Decimal text of a growth, which is never below 0 when placed.
-  char digits[24];
-  size_t n = 0;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  length = 0;
-  if (value < 0) text[length++] = '-';
-  while (n > 0) text[length++] = digits[--n];
 }
 
 }  // namespace
@@ -244,10 +231,9 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       if (!period_value(source, match, b.period, b.category, current, growth)) continue;
       if (b.want_total) b.total = saturating_add(b.total, growth);
       if (growth > 0 && b.places.can_take(growth)) {
-        char text[24];
-        size_t length = 0;
-        count_up_text(growth, text, length);
-        b.places.consider(name_text(), std::string_view(text, length), growth, number);
+        char text[24];  // the decimal text of any 64-bit value
+        const char* end = std::to_chars(text, text + sizeof text, growth).ptr;
+        b.places.consider(name_text(), std::string_view(text, end - text), growth, number);
       }
     }
   }
