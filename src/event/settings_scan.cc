@@ -15,6 +15,20 @@ namespace {
 constexpr CounterValue VALUE_MAX = std::numeric_limits<CounterValue>::max();
 constexpr CounterValue VALUE_MIN = std::numeric_limits<CounterValue>::min();
 
+// The sum and difference in signed 64 bits, held at the ends instead of
+// wrapping.
+CounterValue saturating_add(CounterValue a, CounterValue b) {
+  if (b > 0 && a > VALUE_MAX - b) return VALUE_MAX;
+  if (b < 0 && a < VALUE_MIN - b) return VALUE_MIN;
+  return a + b;
+}
+
+CounterValue saturating_sub(CounterValue a, CounterValue b) {
+  if (b < 0 && a > VALUE_MAX + b) return VALUE_MAX;
+  if (b > 0 && a < VALUE_MIN + b) return VALUE_MIN;
+  return a - b;
+}
+
 // The flag letters of a user.tab flag set, as bits.
 uint32_t flag_bits(std::string_view field) {
   uint32_t bits = 0;
@@ -90,18 +104,6 @@ bool period_value(const PeriodSource& source, const PeriodMatches& matches, Peri
 }
 
 }  // namespace
-
-CounterValue saturating_add(CounterValue a, CounterValue b) {
-  if (b > 0 && a > VALUE_MAX - b) return VALUE_MAX;
-  if (b < 0 && a < VALUE_MIN - b) return VALUE_MIN;
-  return a + b;
-}
-
-CounterValue saturating_sub(CounterValue a, CounterValue b) {
-  if (b < 0 && a > VALUE_MAX + b) return VALUE_MAX;
-  if (b > 0 && a < VALUE_MIN + b) return VALUE_MIN;
-  return a - b;
-}
 
 int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   std::vector<const RankCategoryInfo*> rows;
