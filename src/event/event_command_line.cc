@@ -52,6 +52,23 @@ bool decimal_level(const std::string& text, int16_t& level) {
   return true;
 }
 
+// Whether args[i] is the option `name` given as `name FILE` or `name=FILE`.
+// Its FILE goes to `file` (empty when none follows), and `i` moves past a
+// FILE given as the next argument.
+bool file_option(const std::vector<std::string>& args, size_t& i, std::string_view name,
+                 std::string& file) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    file = i + 1 < args.size() ? args[++i] : std::string();
+    return true;
+  }
+  if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+    file = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
 bool take_bulletin(const std::string& arg, EventRequest& request, std::string& error) {
   size_t equals = arg.find('=');
   if (equals == std::string::npos) {
@@ -134,30 +151,12 @@ bool parse_event_command_line(const std::vector<std::string>& args, EventRequest
       request.mono = true;
     } else if (arg == "--check") {
       request.check = true;
-    } else if (arg == "--settings" || arg.rfind("--settings=", 0) == 0) {
-      if (arg == "--settings") {
-        if (i + 1 == args.size()) {
-          error = "--settings needs a FILE";
-          return false;
-        }
-        request.settings_path = args[++i];
-      } else {
-        request.settings_path = arg.substr(sizeof "--settings=" - 1);
-      }
+    } else if (file_option(args, i, "--settings", request.settings_path)) {
       if (request.settings_path.empty()) {
         error = "--settings needs a FILE";
         return false;
       }
-    } else if (arg == "--titles" || arg.rfind("--titles=", 0) == 0) {
-      if (arg == "--titles") {
-        if (i + 1 == args.size()) {
-          error = "--titles needs a FILE";
-          return false;
-        }
-        request.titles_path = args[++i];
-      } else {
-        request.titles_path = arg.substr(sizeof "--titles=" - 1);
-      }
+    } else if (file_option(args, i, "--titles", request.titles_path)) {
       request.titles_given = true;
       if (request.titles_path.empty()) {
         error = "--titles needs a FILE";

@@ -119,8 +119,6 @@ size_t rule_of(const BulletinSettings& b, std::vector<EligibilityRule>& rules) {
   return rules.size() - 1;
 }
 
-std::string decimal(CounterValue value) { return std::to_string(value); }
-
 // The bulletin's files: OUTBASE.ASC, OUTBASE.JSON when asked for, and the
 // renditions msg2ans makes.
 void write_bulletin_files(const BulletinSettings& b, size_t index, const ScanBulletin& found,
@@ -147,7 +145,7 @@ void write_bulletin_files(const BulletinSettings& b, size_t index, const ScanBul
   RankEntry totals;
   if (b.totals) {
     totals.name = padded_name(b.totals_label, width);
-    totals.value_text = category_value_text(info.value_rule, decimal(found.total));
+    totals.value_text = category_value_text(info.value_rule, std::to_string(found.total));
   }
   std::string title = b.title_given ? b.title : default_category_title(b.category, title_values);
   trim_text(title);

@@ -1,6 +1,7 @@
 #include "event/settings_scan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <span>
 
@@ -13,6 +14,20 @@ namespace {
 
 constexpr CounterValue VALUE_MAX = std::numeric_limits<CounterValue>::max();
 constexpr CounterValue VALUE_MIN = std::numeric_limits<CounterValue>::min();
+
+// The sum and difference in signed 64 bits, held at the ends instead of
+// wrapping.
+CounterValue saturating_add(CounterValue a, CounterValue b) {
+  if (b > 0 && a > VALUE_MAX - b) return VALUE_MAX;
+  if (b < 0 && a < VALUE_MIN - b) return VALUE_MIN;
+  return a + b;
+}
+
+CounterValue saturating_sub(CounterValue a, CounterValue b) {
+  if (b < 0 && a > VALUE_MAX + b) return VALUE_MAX;
+  if (b > 0 && a < VALUE_MIN + b) return VALUE_MIN;
+  return a - b;
+}
 
 // The flag letters of a user.tab flag set, as bits.
 uint32_t flag_bits(std::string_view field) {
@@ -88,33 +103,7 @@ bool period_value(const PeriodSource& source, const PeriodMatches& matches, Peri
   return true;
 }
 
-void count_up_text(CounterValue value, char* text, size_t& length) {
-  // Decimal text of a growth, which is never below 0 when placed.
-  char digits[24];
-  size_t n = 0;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  length = 0;
-  if (value < 0) text[length++] = '-';
-  while (n > 0) text[length++] = digits[--n];
-}
-
 }  // namespace
-
-CounterValue saturating_add(CounterValue a, CounterValue b) {
-  if (b > 0 && a > VALUE_MAX - b) return VALUE_MAX;
-  if (b < 0 && a < VALUE_MIN - b) return VALUE_MIN;
-  return a + b;
-}
-
-CounterValue saturating_sub(CounterValue a, CounterValue b) {
-  if (b < 0 && a > VALUE_MAX + b) return VALUE_MAX;
-  if (b > 0 && a < VALUE_MIN + b) return VALUE_MIN;
-  return a - b;
-}
 
 int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   std::vector<const RankCategoryInfo*> rows;
@@ -206,12 +195,7 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       if (!ok) continue;
       any = true;
       ++eligible_count[r];
-      // Cleaning never lengthens a name, so a name whose stored text is no
-      // longer than the longest so far need not be cleaned for its length.
-      if (users.name_may_exceed(longest[r])) {
-        size_t length = name_text().size();
-        if (length > longest[r]) longest[r] = static_cast<uint16_t>(length);
-      }
+      users.widen_longest_name(longest[r]);
     }
     if (!any) continue;
     // Every counter a list ranks by, read once for all the lists (with a
@@ -244,10 +228,9 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       if (!period_value(source, match, b.period, b.category, current, growth)) continue;
       if (b.want_total) b.total = saturating_add(b.total, growth);
       if (growth > 0 && b.places.can_take(growth)) {
-        char text[24];
-        size_t length = 0;
-        count_up_text(growth, text, length);
-        b.places.consider(name_text(), std::string_view(text, length), growth, number);
+        char text[24];  // the decimal text of any 64-bit value
+        const char* end = std::to_chars(text, text + sizeof text, growth).ptr;
+        b.places.consider(name_text(), std::string_view(text, end - text), growth, number);
       }
     }
   }

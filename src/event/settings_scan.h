@@ -66,8 +66,4 @@ struct SettingsScan {
 // ended the scan early (what was found is then not the file's).
 int scan_for_settings(host::Reader& reader, SettingsScan& scan);
 
-// The sum in signed 64 bits, held at the ends instead of wrapping.
-CounterValue saturating_add(CounterValue a, CounterValue b);
-CounterValue saturating_sub(CounterValue a, CounterValue b);
-
 #endif  // VOSTREL_EVENT_SETTINGS_SCAN_H_
