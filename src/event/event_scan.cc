@@ -15,7 +15,14 @@ EventScan scan_user_file(host::Reader& reader, int16_t skip_level,
   while (users.next()) {
     if (users.passed_over()) continue;
     if (users.security_level() >= skip_level) continue;
-    users.widen_longest_name(scan.longest_name_length);
+    // Cleaning never lengthens a name, so a name whose stored text is no
+    // longer than the longest so far need not be cleaned for its length.
+    if (users.name_may_exceed(scan.longest_name_length)) {
+      size_t length = users.name_text().size();
+      if (length > scan.longest_name_length) {
+        scan.longest_name_length = static_cast<uint16_t>(length);
+      }
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
       if (rows[i] == nullptr) continue;
       CounterValue value = users.counter_value(*rows[i]);

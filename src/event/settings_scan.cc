@@ -195,7 +195,12 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       if (!ok) continue;
       any = true;
       ++eligible_count[r];
-      users.widen_longest_name(longest[r]);
+      // Cleaning never lengthens a name, so a name whose stored text is no
+      // longer than the longest so far need not be cleaned for its length.
+      if (users.name_may_exceed(longest[r])) {
+        size_t length = name_text().size();
+        if (length > longest[r]) longest[r] = static_cast<uint16_t>(length);
+      }
     }
     if (!any) continue;
     // Every counter a list ranks by, read once for all the lists (with a

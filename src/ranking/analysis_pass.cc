@@ -143,7 +143,14 @@ void analyze_users() {
       print_skipped(progress.number_text(), users.name_text(), level);
       continue;
     }
-    users.widen_longest_name(ranking.longest_name_length);
+    // Cleaning never lengthens a name, so a name whose stored text is no
+    // longer than the longest so far need not be cleaned for its length.
+    if (users.name_may_exceed(ranking.longest_name_length)) {
+      size_t length = users.name_text().size();
+      if (length > ranking.longest_name_length) {
+        ranking.longest_name_length = static_cast<uint16_t>(length);
+      }
+    }
     if (category == nullptr) continue;
     CounterValue value = users.counter_value(*category);
     if (places.can_take(value)) {

@@ -65,14 +65,6 @@ class UserSource {
     }
     return user_name_longer_than(record_, length);
   }
-  // Raises `longest` to the length of name_text(). Cleaning never lengthens
-  // a name, so a name whose stored text is no longer than `longest` is not
-  // cleaned.
-  void widen_longest_name(uint16_t& longest) const {
-    if (!name_may_exceed(longest)) return;
-    size_t length = name_text().size();
-    if (length > longest) longest = static_cast<uint16_t>(length);
-  }
   CounterValue counter_value(const RankCategoryInfo& category) const {
     return tab_ ? user_tab_counter_value(tab_->fields(), category.counter_field)
                 : user_counter_value(record_, category.counter_offset);
