@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "base/text_fields.h"
+#include "event/counter_sum.h"
 #include "event/event_categories.h"
+#include "host/files.h"
 #include "ranking/user_source.h"
 #include "ranking/user_tab.h"
 
@@ -15,14 +21,7 @@ namespace {
 constexpr CounterValue VALUE_MAX = std::numeric_limits<CounterValue>::max();
 constexpr CounterValue VALUE_MIN = std::numeric_limits<CounterValue>::min();
 
-// The sum and difference in signed 64 bits, held at the ends instead of
-// wrapping.
-CounterValue saturating_add(CounterValue a, CounterValue b) {
-  if (b > 0 && a > VALUE_MAX - b) return VALUE_MAX;
-  if (b < 0 && a < VALUE_MIN - b) return VALUE_MIN;
-  return a + b;
-}
-
+// The difference in signed 64 bits, held at the ends instead of wrapping.
 CounterValue saturating_sub(CounterValue a, CounterValue b) {
   if (b < 0 && a > VALUE_MAX + b) return VALUE_MAX;
   if (b > 0 && a < VALUE_MIN + b) return VALUE_MIN;
@@ -103,40 +102,68 @@ bool period_value(const PeriodSource& source, const PeriodMatches& matches, Peri
   return true;
 }
 
-}  // namespace
-
-int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
-  std::vector<const RankCategoryInfo*> rows;
-  for (const ScanBulletin& b : scan.bulletins)
-    rows.push_back(&event_category_info(b.category)->counter);
-  bool writing = false;
-  for (const PeriodSource& source : scan.sources) writing = writing || source.writer != nullptr;
-  if (writing) {
-    for (uint8_t c : scan.snapshot_categories) rows.push_back(&event_category_info(c)->counter);
-  }
+// What a scan needs of the user file: the counters and user.tab fields it
+// reads, the same for every part of the file.
+struct ScanFields {
+  std::vector<const RankCategoryInfo*> rows;  // of each list, then those of a snapshot
   uint64_t more_fields = 0;
+  bool writing = false;
+  std::vector<uint8_t> list_categories;  // of the lists, each once
+};
+
+ScanFields scan_fields(const SettingsScan& scan) {
+  ScanFields f;
+  for (const ScanBulletin& b : scan.bulletins)
+    f.rows.push_back(&event_category_info(b.category)->counter);
+  for (const PeriodSource& source : scan.sources) f.writing = f.writing || source.writer != nullptr;
+  if (f.writing) {
+    for (uint8_t c : scan.snapshot_categories) f.rows.push_back(&event_category_info(c)->counter);
+  }
   for (const EligibilityRule& rule : scan.rules) {
     for (size_t set = 0; set < 4; ++set) {
       if (rule.exclude_flags[set] != 0)
-        more_fields |= user_tab_field_bit(USER_TAB_FLAGS1_FIELD + set);
+        f.more_fields |= user_tab_field_bit(USER_TAB_FLAGS1_FIELD + set);
     }
   }
-
-  std::vector<uint8_t> list_categories;
   for (const ScanBulletin& b : scan.bulletins) {
-    if (std::find(list_categories.begin(), list_categories.end(), b.category) ==
-        list_categories.end()) {
-      list_categories.push_back(b.category);
+    if (std::find(f.list_categories.begin(), f.list_categories.end(), b.category) ==
+        f.list_categories.end()) {
+      f.list_categories.push_back(b.category);
     }
   }
+  return f;
+}
+
+// What the records of the file, or of a part of it, give: per rule and per
+// list, besides each list's places.
+struct Tally {
+  explicit Tally(const SettingsScan& scan)
+      : eligible(scan.rules.size()), longest(scan.rules.size()), totals(scan.bulletins.size()) {}
+  std::vector<uint64_t> eligible;  // by rule
+  std::vector<uint16_t> longest;   // by rule
+  std::vector<CounterSum> totals;  // by list
+
+  void add(const Tally& later) {
+    for (size_t r = 0; r < eligible.size(); ++r) {
+      eligible[r] += later.eligible[r];
+      longest[r] = std::max(longest[r], later.longest[r]);
+    }
+    for (size_t i = 0; i < totals.size(); ++i) totals[i].add(later.totals[i]);
+  }
+};
+
+// Every record `users` gives, into the lists of `scan` and `tally`.
+void scan_records(UserSource& users, const ScanFields& fields, SettingsScan& scan,
+                  Tally& tally) {
+  const std::vector<const RankCategoryInfo*>& rows = fields.rows;
+  const bool writing = fields.writing;
+  const uint64_t more_fields = fields.more_fields;
   ScanBulletin* const lists = scan.bulletins.data();
   const size_t list_count = scan.bulletins.size();
-
-  UserSource users(reader, rows, more_fields);
   RecordCounters counters(users);
   std::vector<char> eligible(scan.rules.size());
-  std::vector<uint64_t> eligible_count(scan.rules.size());
-  std::vector<uint16_t> longest(scan.rules.size());
+  std::vector<uint64_t>& eligible_count = tally.eligible;
+  std::vector<uint16_t>& longest = tally.longest;
   char upper_name[USER_NAME_LENGTH];  // the name in upper case, for the exclusions
   PeriodMatches matches[PERIOD_KIND_COUNT];
   while (users.next()) {
@@ -205,14 +232,14 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
     if (!any) continue;
     // Every counter a list ranks by, read once for all the lists (with a
     // snapshot taken, all are read already: it keeps every category).
-    if (!writing) values = counters.read(list_categories);
+    if (!writing) values = counters.read(fields.list_categories);
     uint32_t matched_kinds = 0;  // bit k: matches[k] is this record's
     for (size_t i = 0; i < list_count; ++i) {
       ScanBulletin& b = lists[i];
       if (!eligible[b.rule]) continue;
       const CounterValue current = values[b.category - 1];
       if (b.period.kind == PeriodKind::kAll) {
-        if (b.want_total) b.total = saturating_add(b.total, current);
+        if (b.want_total) tally.totals[i].add(current);
         if (b.places.can_take(current)) {
           b.places.consider(name_text(), users.counter_text(*rows[i]), current, number);
         }
@@ -231,7 +258,7 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       }
       CounterValue growth = 0;
       if (!period_value(source, match, b.period, b.category, current, growth)) continue;
-      if (b.want_total) b.total = saturating_add(b.total, growth);
+      if (b.want_total) tally.totals[i].add(growth);
       if (growth > 0 && b.places.can_take(growth)) {
         char text[24];  // the decimal text of any 64-bit value
         const char* end = std::to_chars(text, text + sizeof text, growth).ptr;
@@ -239,9 +266,146 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
       }
     }
   }
-  for (ScanBulletin& b : scan.bulletins) {
-    b.eligible = eligible_count[b.rule];
-    b.longest_name_length = longest[b.rule];
+}
+
+// The part of the file that one thread reads, and what it finds there:
+// lists of its own, and readers of its own of the snapshots, which pass
+// over the records before the part's first user.
+struct Part {
+  Part(const SettingsScan& whole, uint32_t first) : first_number(first), tally(whole) {
+    scan.rules = whole.rules;
+    scan.snapshot_categories = whole.snapshot_categories;
+    for (const ScanBulletin& b : whole.bulletins) {
+      ScanBulletin& mine = scan.bulletins.emplace_back();
+      mine.category = b.category;
+      mine.rule = b.rule;
+      mine.period = b.period;
+      mine.want_total = b.want_total;
+      mine.places = LeaderScan(b.places.capacity());
+    }
+    for (int k = 0; k < PERIOD_KIND_COUNT; ++k) {
+      const PeriodSource& given = whole.sources[k];
+      PeriodSource& source = scan.sources[k];
+      source.used = given.used;
+      source.last_end_is_now = given.last_end_is_now;
+      source.since = own(given.since);
+      source.last_end = own(given.last_end);
+      source.last_start = own(given.last_start);
+    }
   }
-  return users.read_error();
+
+  // This part's reader of the snapshot `given` reads, one for each.
+  SnapshotReader* own(SnapshotReader* given) {
+    if (given == nullptr) return nullptr;
+    for (size_t i = 0; i < originals.size(); ++i) {
+      if (originals[i] == given) return readers[i].get();
+    }
+    originals.push_back(given);
+    readers.push_back(given->from_start());
+    return readers.back().get();
+  }
+
+  uint32_t first_number;
+  SettingsScan scan;
+  Tally tally;
+  std::vector<SnapshotReader*> originals;
+  std::vector<std::unique_ptr<SnapshotReader>> readers;  // beside originals
+  int read_error = 0;
+};
+
+void scan_part(host::Reader& whole, bool user_tab, int64_t begin, int64_t end,
+               const ScanFields& fields, Part& part) {
+  host::RangeReader reader(whole, begin, end);
+  UserSource users(reader, fields.rows, fields.more_fields, user_tab, part.first_number);
+  scan_records(users, fields, part.scan, part.tally);
+  part.read_error = users.read_error();
+}
+
+// How many parts the file is read in: one for each processor, but at most
+// limits.parts_most, and none of fewer than limits.part_records_least
+// records. A snapshot being taken is written in record order, by one reader.
+int part_count(const ScanLimits& limits, const ScanFields& fields, int64_t records) {
+  if (fields.writing || records <= 0) return 1;
+  unsigned processors = std::thread::hardware_concurrency();
+  int64_t parts = processors == 0 ? 1 : processors;
+  if (limits.parts_most > 0) parts = std::min<int64_t>(parts, limits.parts_most);
+  parts = std::min<int64_t>(parts, records / std::max<int64_t>(limits.part_records_least, 1));
+  return static_cast<int>(std::max<int64_t>(parts, 1));
+}
+
+void put_findings(SettingsScan& scan, const Tally& tally) {
+  for (size_t i = 0; i < scan.bulletins.size(); ++i) {
+    ScanBulletin& b = scan.bulletins[i];
+    b.eligible = tally.eligible[b.rule];
+    b.longest_name_length = tally.longest[b.rule];
+    b.total = tally.totals[i].value();
+  }
+}
+
+// Runs `work` on threads of its own where it can, else here, and waits.
+void run_all(std::vector<std::function<void()>>& work) {
+  std::vector<std::thread> threads;
+  size_t started = 0;
+  try {
+    for (; started + 1 < work.size(); ++started) threads.emplace_back(work[started]);
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest runs here, in turn.
+  }
+  for (size_t i = started; i < work.size(); ++i) work[i]();
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
+int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
+  const ScanFields fields = scan_fields(scan);
+  // The format from the file's head, as a scan of the whole file tells it.
+  char head[USER_TAB_RECORD_LENGTH];
+  long got = reader.read_at(head, sizeof head, 0);
+  const bool user_tab = got > 0 && is_user_tab_file(head, static_cast<size_t>(got));
+  const int64_t record_length =
+      static_cast<int64_t>(user_tab ? USER_TAB_RECORD_LENGTH : USER_RECORD_LENGTH);
+  const int64_t size = got < 0 ? 0 : host::file_size(reader.file());
+  const int parts = part_count(scan.limits, fields, size / record_length);
+  if (parts == 1) {
+    UserSource users(reader, fields.rows, fields.more_fields);
+    Tally tally(scan);
+    scan_records(users, fields, scan, tally);
+    put_findings(scan, tally);
+    return users.read_error();
+  }
+
+  // Several parts, each read by a thread of its own into lists of its own,
+  // then taken in file order: every list as if one scan had read the whole.
+  // The snapshots' own readers read each snapshot through meanwhile, for
+  // its check.
+  const int64_t records = size / record_length;
+  std::vector<std::unique_ptr<Part>> part;
+  std::vector<std::function<void()>> work;
+  for (int k = 0; k < parts; ++k) {
+    const int64_t first = records * k / parts;
+    const int64_t next = records * (k + 1) / parts;
+    part.push_back(std::make_unique<Part>(scan, static_cast<uint32_t>(first + 1)));
+    Part& p = *part.back();
+    const int64_t end = k + 1 == parts ? -1 : next * record_length;  // the last: to the end
+    work.emplace_back([&reader, user_tab, first, end, record_length, &fields, &p] {
+      scan_part(reader, user_tab, first * record_length, end, fields, p);
+    });
+  }
+  for (SnapshotReader* original : part.front()->originals) {
+    work.emplace_back([original] { original->finish(); });
+  }
+  run_all(work);
+
+  Tally tally(scan);
+  int read_error = 0;
+  for (const std::unique_ptr<Part>& p : part) {
+    for (size_t i = 0; i < scan.bulletins.size(); ++i)
+      scan.bulletins[i].places.take_later(p->scan.bulletins[i].places);
+    tally.add(p->tally);
+    for (size_t i = 0; i < p->originals.size(); ++i) p->originals[i]->take_damage(*p->readers[i]);
+    if (read_error == 0) read_error = p->read_error;
+  }
+  put_findings(scan, tally);
+  return read_error;
 }

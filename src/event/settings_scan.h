@@ -48,12 +48,21 @@ struct ScanBulletin {
   bool want_total = false;  // a totals line or the JSON's total asks for it
   // Found:
   LeaderScan places;
-  CounterValue total = 0;
+  CounterValue total = 0;  // the whole sum, held at the limits of 64 bits
   uint64_t eligible = 0;
   uint16_t longest_name_length = 0;
 };
 
+// How a large user file is shared out among threads: in parts of at least
+// part_records_least records, one for each processor, at most parts_most
+// of them (0: no bound but the processors).
+struct ScanLimits {
+  int parts_most = 8;
+  int64_t part_records_least = 32768;
+};
+
 struct SettingsScan {
+  ScanLimits limits;
   std::vector<EligibilityRule> rules;
   std::vector<ScanBulletin> bulletins;
   PeriodSource sources[PERIOD_KIND_COUNT];

@@ -244,22 +244,22 @@ bool SnapshotReader::next() {
   p += length;
   // A record is never longer than RECORD_MAX, and fill() left that many
   // bytes in the buffer, or the snapshot's last ones from the buffer's start:
-  // the name is copied at its whole length and a counter read up to its last
-  // byte, and only then checked against the end.
-  for (uint8_t c : categories_) {
-    uint64_t zigzag = 0;
-    int shift = 0;
+  // the name is copied at its whole length and a counter looked at up to its
+  // last byte, and only then checked against the end. The counters are only
+  // found here; at() decodes those of the record it hands out, so that the
+  // records passed over cost little.
+  counters_ = static_cast<size_t>(p - buffer_.data());
+  counters_decoded_ = false;
+  for (size_t k = 0; k < categories_.size(); ++k) {
     unsigned char byte;
+    int bytes = 0;
     do {
       byte = static_cast<unsigned char>(*p++);
-      zigzag |= uint64_t{byte & 0x7Fu} << shift;
-      shift += 7;
-    } while ((byte & 0x80) != 0 && shift < 70);
+    } while ((byte & 0x80) != 0 && ++bytes < 10);
     if ((byte & 0x80) != 0 || p > end) {
       set_damaged("a bad counter");
       return false;
     }
-    record_.counters[c - 1] = static_cast<CounterValue>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
   }
   size_t used = static_cast<size_t>(p - (buffer_.data() + begin_));
   begin_ += used;
@@ -273,10 +273,38 @@ bool SnapshotReader::next() {
   return true;
 }
 
+void SnapshotReader::decode_counters() {
+  // next() found every counter whole, and the buffer is not filled again
+  // before the next record.
+  const char* p = buffer_.data() + counters_;
+  for (uint8_t c : categories_) {
+    uint64_t zigzag = 0;
+    int shift = 0;
+    unsigned char byte;
+    do {
+      byte = static_cast<unsigned char>(*p++);
+      zigzag |= uint64_t{byte & 0x7Fu} << shift;
+      shift += 7;
+    } while ((byte & 0x80) != 0);
+    record_.counters[c - 1] = static_cast<CounterValue>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
+  }
+  counters_decoded_ = true;
+}
+
 const SnapshotRecord* SnapshotReader::at(uint32_t number) {
   if (!have_record_ && !ended_ && count_ == 0) next();
   while (have_record_ && record_.number < number) next();
-  return have_record_ && record_.number == number ? &record_ : nullptr;
+  if (!have_record_ || record_.number != number) return nullptr;
+  if (!counters_decoded_) decode_counters();
+  return &record_;
+}
+
+std::unique_ptr<SnapshotReader> SnapshotReader::from_start() const {
+  return std::make_unique<SnapshotReader>(file_, descriptor_, categories_);
+}
+
+void SnapshotReader::take_damage(const SnapshotReader& other) {
+  if (other.damaged_) set_damaged(other.damage_);
 }
 
 bool SnapshotReader::finish() {

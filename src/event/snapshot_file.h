@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ class SnapshotReader {
   // The record of `number`, or nullptr when the snapshot has none; numbers
   // must be asked for in rising order. Records before it are passed over.
   const SnapshotRecord* at(uint32_t number);
+  // A reader of the same snapshot from its first record, for another thread.
+  std::unique_ptr<SnapshotReader> from_start() const;
+  // Damaged too when `other`, a reader of the same snapshot, found damage.
+  void take_damage(const SnapshotReader& other);
   // Reads to the end and checks the count, the length and the check.
   // False when the snapshot is damaged, here or before.
   bool finish();
@@ -116,7 +121,8 @@ class SnapshotReader {
   const std::string& damage() const { return damage_; }
 
  private:
-  bool next();  // into record_; false at the end or on damage
+  bool next();  // into record_, all but its counters; false at the end or on damage
+  void decode_counters();
   bool fill(size_t wanted);
   void set_damaged(const std::string& why);
 
@@ -130,6 +136,8 @@ class SnapshotReader {
   uint32_t count_ = 0;
   SnapshotCheck check_;
   SnapshotRecord record_;
+  size_t counters_ = 0;  // where record_'s counters stand in buffer_
+  bool counters_decoded_ = false;
   bool have_record_ = false;
   bool ended_ = false;
   bool damaged_ = false;

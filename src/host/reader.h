@@ -37,6 +37,26 @@ class FileReader final : public Reader {
   const File& file_;
 };
 
+// The bytes of another reader from `begin` up to `end` (or to the file's
+// end when `end` is negative), read with read_at alone: a part of the file
+// that one of several threads reads while others read the rest. The other
+// reader's read_at must allow calls from several threads at once.
+class RangeReader final : public Reader {
+ public:
+  RangeReader(Reader& whole, int64_t begin, int64_t end)
+      : whole_(whole), position_(begin), end_(end) {}
+  long read(void* buffer, size_t length) override;
+  long read_at(void* buffer, size_t length, int64_t offset) override {
+    return whole_.read_at(buffer, length, offset);
+  }
+  const File& file() const override { return whole_.file(); }
+
+ private:
+  Reader& whole_;
+  int64_t position_;
+  int64_t end_;
+};
+
 // The reader a scan of `file` uses: a FileReader unless another maker is in
 // place.
 std::unique_ptr<Reader> scan_reader(const File& file);

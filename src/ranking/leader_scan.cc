@@ -173,3 +173,16 @@ void LeaderScan::consider(std::string_view name, std::string_view counter, Count
   rise(place, static_cast<uint8_t>(slot), value);
   if (count_ == capacity_) threshold_ = values_[capacity_ - 1];
 }
+
+void LeaderScan::take_later(const LeaderScan& later) {
+  const LeaderCandidate* by_record[PLACES_MAX];
+  for (int rank = 1; rank <= later.count(); ++rank) by_record[rank - 1] = &later.place(rank);
+  std::sort(by_record, by_record + later.count(),
+            [](const LeaderCandidate* a, const LeaderCandidate* b) {
+              return a->user_number < b->user_number;
+            });
+  for (int i = 0; i < later.count(); ++i) {
+    const LeaderCandidate& c = *by_record[i];
+    consider(c.name_text(), c.counter_text(), c.value, c.user_number);
+  }
+}

@@ -58,6 +58,14 @@ class LeaderScan {
   void consider(std::string_view name, std::string_view counter, CounterValue value,
                 uint32_t user_number);
 
+  // Goes on with the places that a scan of the same capacity found in
+  // records that all come after those taken here (a later part of the file),
+  // as if those records had come here in turn. That scan's places are its N
+  // best claims: a name's claim there that is not among them is beaten by N
+  // claims of other names, whose claims over both parts are no smaller, so
+  // it can place nowhere, and the records left out change nothing.
+  void take_later(const LeaderScan& later);
+
   // Number of places found, at most capacity().
   int count() const { return count_; }
   int capacity() const { return capacity_; }

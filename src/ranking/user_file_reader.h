@@ -13,8 +13,10 @@ class UserFileReader {
  public:
   static constexpr size_t BLOCK_RECORDS = RecordBlocks<USER_RECORD_LENGTH>::BLOCK_RECORDS;
 
-  // Reads through `reader`, which stays the caller's.
-  explicit UserFileReader(host::Reader& reader) : blocks_(reader) {}
+  // Reads through `reader`, which stays the caller's; its first record is
+  // user `first_number` (a part of the file read on its own starts later).
+  explicit UserFileReader(host::Reader& reader, uint32_t first_number = 1)
+      : blocks_(reader), user_number_(first_number - 1) {}
 
   // The next whole record as read, or nullptr once the file gives no
   // further 834 bytes (its end, a short last piece, or a read error, which
@@ -35,7 +37,7 @@ class UserFileReader {
 
  private:
   RecordBlocks<USER_RECORD_LENGTH> blocks_;
-  uint32_t user_number_ = 0;
+  uint32_t user_number_;
 };
 
 #endif  // VOSTREL_RANKING_USER_FILE_READER_H_

@@ -28,6 +28,10 @@ class UserSource {
   // user.tab also the fields of `more_tab_fields` (user_tab_field_bit).
   UserSource(host::Reader& reader, std::span<const RankCategoryInfo* const> categories,
              uint64_t more_tab_fields = 0);
+  // A part of a file whose format is known already, read through `reader`
+  // from the part's start, which is user `first_number`.
+  UserSource(host::Reader& reader, std::span<const RankCategoryInfo* const> categories,
+             uint64_t more_tab_fields, bool user_tab, uint32_t first_number);
 
   bool is_user_tab() const { return tab_ != nullptr; }
 
@@ -79,6 +83,9 @@ class UserSource {
   }
 
  private:
+  void open(host::Reader& reader, std::span<const RankCategoryInfo* const> categories,
+            uint64_t more_tab_fields, bool user_tab, uint32_t first_number);
+
   std::unique_ptr<UserFileReader> dat_;
   std::unique_ptr<UserTabReader> tab_;
   const char* record_ = nullptr;

@@ -7,6 +7,17 @@
 #include "host/files.h"
 #include "host/shared_range.h"
 
+UserTabReader::UserTabReader(host::Reader& reader, uint64_t wanted, uint32_t first_number)
+    : blocks_(reader), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {
+  // The number before the first, as count_up leaves it.
+  user_number_ = first_number - 1;
+  for (uint32_t n = user_number_; n != 0; n /= 10) ++number_length_;
+  for (uint32_t n = user_number_, k = 0; k < number_length_; ++k, n /= 10) {
+    number_text_[number_length_ - 1 - k] = static_cast<char>('0' + n % 10);
+    number_mask_[k] = 0xFF;
+  }
+}
+
 bool UserTabReader::read_again() {
   int64_t offset = int64_t{user_number_ - 1} * int64_t{USER_TAB_RECORD_LENGTH};
   host::Reader& reader = blocks_.reader();

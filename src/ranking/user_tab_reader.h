@@ -18,9 +18,10 @@ class UserTabReader {
 
   // Reads through `reader`, which stays the caller's, and splits from each
   // record the fields of `wanted` (user_tab.h); the number is always among
-  // them.
-  explicit UserTabReader(host::Reader& reader, uint64_t wanted = USER_TAB_EVERY_FIELD)
-      : blocks_(reader), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {}
+  // them. Its first record is user `first_number` (a part of the file read
+  // on its own starts later).
+  explicit UserTabReader(host::Reader& reader, uint64_t wanted = USER_TAB_EVERY_FIELD,
+                         uint32_t first_number = 1);
 
   // The next whole record, split into fields(), or nullptr once the file
   // gives no further 1000 bytes (its end, a short last piece, or a read

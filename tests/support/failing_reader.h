@@ -4,6 +4,7 @@
 #ifndef VOSTREL_TESTS_SUPPORT_FAILING_READER_H_
 #define VOSTREL_TESTS_SUPPORT_FAILING_READER_H_
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace support {
 // Which reads fail, counted from 0 (-1: none). A scan's sequential reads
 // are its blocks, the first read of the file its first block; the first
 // read_at is the look at the file's head, the next ones the records read
-// again under their locks. The chosen read fails with `error`, and so does
+// again under their locks (and, where a large file is read in parts, every
+// read of the parts). The chosen read fails with `error`, and so does
 // every read of its kind after it.
 struct ReadFaults {
   long failing_read = -1;
@@ -37,8 +39,9 @@ class FailingReader final : public host::Reader {
  private:
   host::FileReader reads_;
   ReadFaults faults_;
-  long reads_done_ = 0;
-  long reads_at_done_ = 0;
+  // Counted across threads: the parts of a large file are read at once.
+  std::atomic<long> reads_done_ = 0;
+  std::atomic<long> reads_at_done_ = 0;
 };
 
 // While it lives, every scan of the user file reads through a FailingReader
