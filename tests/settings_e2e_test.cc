@@ -60,8 +60,9 @@ void compare_on(const e2e::TempBoard& board, const std::string& user_file, const
 }
 
 TEST(SettingsE2e, AMinimalSectionIsTheSingleRunsBulletinForEveryCategory) {
+  // The last board is large enough to be read in parts, a thread each.
   const event_compare::Shape shapes[] = {
-      {0, 1, "89"}, {9, 3, "89"}, {300, 6, "20"}, {2500, 7, "89"}};
+      {0, 1, "89"}, {9, 3, "89"}, {300, 6, "20"}, {2500, 7, "89"}, {100000, 11, "89"}};
   event_compare::on_random_boards(shapes, compare_on);
 }
 

@@ -106,6 +106,7 @@ TEST(SettingsScanParts, EveryListIsWhatOneReaderOfTheWholeFileFinds) {
       ASSERT_TRUE(board::write_random_users(path, 3001, seed, format));
       const Found whole = scan_file(path, all_time_lists(format), 1);
       ASSERT_GE(whole.lists.size(), 12u);
+      for (const std::string& l : whole.lists) EXPECT_NE(l.find('/'), std::string::npos) << l;
       for (int parts : {2, 3, 8, 64}) {
         EXPECT_EQ(scan_file(path, all_time_lists(format), parts), whole)
             << "format " << static_cast<int>(format) << " seed " << seed << " parts " << parts;
