@@ -19,7 +19,8 @@ def field(text, width):
 
 
 # A snapshot file (vostrel-files(5)): the header, the previous and the
-# current snapshot's records and the trailer, with their checks.
+# current snapshot, each its records and its index, and the trailer, with
+# their checks.
 def snapshot_check(data):
     mask = (1 << 64) - 1
     a, b = 0x5653534E41505331, 0x0056534E41505332
@@ -30,8 +31,12 @@ def snapshot_check(data):
 
 
 def snapshot_records(rows):
-    out = b""
-    for number, name, values in rows:
+    """A snapshot's records, then its index: an entry for the first record
+    and every 4096th after it."""
+    out, index = b"", b""
+    for i, (number, name, values) in enumerate(rows):
+        if i % 4096 == 0:
+            index += struct.pack("<IIQ", number, i, len(out))
         out += struct.pack("<I", number) + bytes([len(name)]) + name
         for v in values:
             z = ((v << 1) ^ (v >> 63)) & ((1 << 64) - 1)
@@ -39,20 +44,22 @@ def snapshot_records(rows):
                 out += bytes([(z & 0x7F) | 0x80])
                 z >>= 7
             out += bytes([z])
-    return out
+    return out, index
 
 
 def snapshot(previous, current, kind=3, categories=(1, 2, 3, 4, 5, 6)):
-    header = (b"VOSTSNAP" + struct.pack("<H", 1) + bytes([kind, len(categories)]) +
+    header = (b"VOSTSNAP" + struct.pack("<H", 2) + bytes([kind, len(categories)]) +
               bytes(categories)).ljust(32, b"\0")
     prev, cur = snapshot_records(previous), snapshot_records(current)
 
     def descriptor(date, taken, count, data):
-        return struct.pack("<IIqIIQQ", date, 0, taken, count, 0, len(data), snapshot_check(data))
+        records, index = data
+        return struct.pack("<IIqIIQQ", date, 0, taken, count, 0, len(records),
+                           snapshot_check(records + index))
     trailer = descriptor(20270201, 1000, len(current), cur) + \
         descriptor(20270101 if previous else 0, 500 if previous else 0, len(previous), prev)
     trailer += struct.pack("<Q", snapshot_check(header + trailer)) + b"VOSTSEND"
-    return header + prev + cur + trailer
+    return header + b"".join(prev) + b"".join(cur) + trailer
 
 
 with open(os.path.join(HERE, "..", "examples", "vostrel-event.ini"), "rb") as example:

@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SnapshotFile file = open_snapshot_file("vostrel-month.snp", PeriodKind::kMonth);
     if (file.state == SnapshotFile::State::kSound) {
       FUZZ_CHECK(
-          file.current.offset + file.current.length + SNAPSHOT_TRAILER_LENGTH == snapshot.size(),
+          file.current.offset + file.current.length +
+                  snapshot_index_length(file.current.records) + SNAPSHOT_TRAILER_LENGTH ==
+              snapshot.size(),
           "lengths beyond the file");
       for (const SnapshotDescriptor* d : {&file.current, &file.previous}) {
         SnapshotReader reader(file.file, *d, file.categories);

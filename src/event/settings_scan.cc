@@ -153,8 +153,7 @@ struct Tally {
 };
 
 // Every record `users` gives, into the lists of `scan` and `tally`.
-void scan_records(UserSource& users, const ScanFields& fields, SettingsScan& scan,
-                  Tally& tally) {
+void scan_records(UserSource& users, const ScanFields& fields, SettingsScan& scan, Tally& tally) {
   const std::vector<const RankCategoryInfo*>& rows = fields.rows;
   const bool writing = fields.writing;
   const uint64_t more_fields = fields.more_fields;
@@ -301,7 +300,7 @@ struct Part {
       if (originals[i] == given) return readers[i].get();
     }
     originals.push_back(given);
-    readers.push_back(given->from_start());
+    readers.push_back(given->from(first_number));
     return readers.back().get();
   }
 

@@ -213,8 +213,8 @@ TEST(SettingsScanParts, PeriodListsGrowAlikeWithEachPartReadingTheSnapshotsFromI
     // Growth was found: the lists are not vacant.
     for (const std::string& l : whole.lists) EXPECT_NE(l.find('/'), std::string::npos) << l;
     for (int parts : {2, 5, 16}) {
-      EXPECT_EQ(scan_in(parts), whole) << "format " << static_cast<int>(format) << " parts "
-                                       << parts;
+      EXPECT_EQ(scan_in(parts), whole)
+          << "format " << static_cast<int>(format) << " parts " << parts;
     }
   }
 }

@@ -14,6 +14,9 @@ constexpr char END_MAGIC[] = "VOSTSEND";
 constexpr size_t BLOCK = 64 * 1024;  // a multiple of 8, as the check needs
 // The longest record: number, length, name and ten counters of ten bytes.
 constexpr size_t RECORD_MAX = 4 + 1 + USER_NAME_LENGTH + 10 * EVENT_CATEGORY_COUNT;
+// Bytes of the reader's buffer past what is read into it: the counters are
+// looked at a word at a time.
+constexpr size_t LOOK_AHEAD = 8;
 
 void put_le(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -86,23 +89,63 @@ bool plausible_date(uint32_t number) {
   return date.year >= 1 && date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31;
 }
 
+// Past `count` counters from `p`, each a number of seven bits a byte whose
+// last byte has its high bit clear, of at most ten bytes; nullptr when one
+// runs longer. Looked at eight bytes at a time: the bytes that end a number
+// are those with the high bit clear, and a record's counters end within two
+// or three words. Reads up to seven bytes past the last counter.
+const char* past_counters(const char* p, size_t count) {
+  if (count == 0) return p;
+  size_t run = 0;  // bytes of the number going on before p
+  for (;;) {
+    uint64_t ends = ~word_at(p) & HIGH_BITS;
+    if (ends == 0) {
+      run += 8;
+      if (run >= 10) return nullptr;
+      p += 8;
+      continue;
+    }
+    if (run + static_cast<size_t>(std::countr_zero(ends)) / 8 >= 10) return nullptr;
+    uint64_t last;
+    do {
+      if (--count == 0) return p + std::countr_zero(ends) / 8 + 1;
+      last = ends;
+      ends &= ends - 1;
+    } while (ends != 0);
+    run = 7 - static_cast<size_t>(std::countr_zero(last)) / 8;
+    p += 8;
+  }
+}
+
 }  // namespace
 
 void SnapshotCheck::add(const char* bytes, size_t length) {
   size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    a_ += word_at(bytes + i);
-    b_ += a_;
+  if (pending_ > 0) {  // a word begun by the last call
+    while (i < length && pending_ < 8) word_[pending_++] = bytes[i++];
+    if (pending_ < 8) return;
+    add_word(word_at(word_));
+    pending_ = 0;
   }
-  if (i < length) {
-    char last[8] = {};
-    std::memcpy(last, bytes + i, length - i);
-    a_ += get_le(last, 8);
-    b_ += a_;
-  }
+  for (; i + 8 <= length; i += 8) add_word(word_at(bytes + i));
+  while (i < length) word_[pending_++] = bytes[i++];
 }
 
-uint64_t SnapshotCheck::value() const { return a_ ^ ((b_ << 32) | (b_ >> 32)); }
+uint64_t SnapshotCheck::value() const {
+  uint64_t a = a_, b = b_;
+  if (pending_ > 0) {  // the last word, filled up with zero bytes
+    char last[8] = {};
+    std::memcpy(last, word_, pending_);
+    a += word_at(last);
+    b += a;
+  }
+  return a ^ ((b << 32) | (b >> 32));
+}
+
+uint64_t snapshot_index_length(uint32_t records) {
+  return (uint64_t{records} + SNAPSHOT_INDEX_STEP - 1) / SNAPSHOT_INDEX_STEP *
+         SNAPSHOT_INDEX_ENTRY_LENGTH;
+}
 
 std::string snapshot_path(const std::string& dir, PeriodKind kind) {
   std::string path = dir;
@@ -158,12 +201,18 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
   }
   file.current = get_descriptor(trailer);
   file.previous = get_descriptor(trailer + SNAPSHOT_DESCRIPTOR_LENGTH);
-  file.previous.offset = SNAPSHOT_HEADER_LENGTH;
-  file.current.offset = SNAPSHOT_HEADER_LENGTH + file.previous.length;
-  uint64_t body = static_cast<uint64_t>(size) - SNAPSHOT_HEADER_LENGTH - SNAPSHOT_TRAILER_LENGTH;
-  if (file.previous.length > body || file.current.length != body - file.previous.length) {
+  // Each snapshot is its records and then its index.
+  const uint64_t body =
+      static_cast<uint64_t>(size) - SNAPSHOT_HEADER_LENGTH - SNAPSHOT_TRAILER_LENGTH;
+  const uint64_t previous_index = snapshot_index_length(file.previous.records);
+  const uint64_t current_index = snapshot_index_length(file.current.records);
+  if (file.previous.length > body || previous_index > body - file.previous.length ||
+      file.current.length > body - file.previous.length - previous_index ||
+      current_index != body - file.previous.length - previous_index - file.current.length) {
     return damaged("its lengths do not add up to the file's size");
   }
+  file.previous.offset = SNAPSHOT_HEADER_LENGTH;
+  file.current.offset = SNAPSHOT_HEADER_LENGTH + file.previous.length + previous_index;
   if (file.current.start_date == 0 || !plausible_date(file.current.start_date) ||
       !plausible_date(file.previous.start_date)) {
     return damaged("a bad period date");
@@ -178,7 +227,10 @@ SnapshotFile open_snapshot_file(const std::string& path, PeriodKind kind) {
 
 SnapshotReader::SnapshotReader(const host::File& file, const SnapshotDescriptor& descriptor,
                                const std::vector<uint8_t>& categories)
-    : file_(file), descriptor_(descriptor), categories_(categories), buffer_(BLOCK + RECORD_MAX) {
+    : file_(file),
+      descriptor_(descriptor),
+      categories_(categories),
+      buffer_(BLOCK + RECORD_MAX + LOOK_AHEAD) {
   for (uint8_t c : categories_) record_.held |= uint32_t{1} << (c - 1);
 }
 
@@ -196,7 +248,7 @@ bool SnapshotReader::fill(size_t wanted) {
   begin_ = 0;
   while (end_ < wanted && read_ < descriptor_.length) {
     uint64_t left = descriptor_.length - read_;
-    size_t room = (buffer_.size() - end_) & ~size_t{7};
+    size_t room = (buffer_.size() - LOOK_AHEAD - end_) & ~size_t{7};
     size_t chunk = left <= room ? static_cast<size_t>(left) : room;
     long got = host::read_at(file_, buffer_.data() + end_, chunk,
                              static_cast<int64_t>(descriptor_.offset + read_));
@@ -205,7 +257,7 @@ bool SnapshotReader::fill(size_t wanted) {
                           : std::string("cut short"));
       return false;
     }
-    check_.add(buffer_.data() + end_, chunk);
+    if (checking_) check_.add(buffer_.data() + end_, chunk);
     end_ += chunk;
     read_ += chunk;
   }
@@ -250,18 +302,18 @@ bool SnapshotReader::next() {
   // records passed over cost little.
   counters_ = static_cast<size_t>(p - buffer_.data());
   counters_decoded_ = false;
-  for (size_t k = 0; k < categories_.size(); ++k) {
-    unsigned char byte;
-    int bytes = 0;
-    do {
-      byte = static_cast<unsigned char>(*p++);
-    } while ((byte & 0x80) != 0 && ++bytes < 10);
-    if ((byte & 0x80) != 0 || p > end) {
-      set_damaged("a bad counter");
-      return false;
-    }
+  p = past_counters(p, categories_.size());
+  if (p == nullptr || p > end) {
+    set_damaged("a bad counter");
+    return false;
   }
   size_t used = static_cast<size_t>(p - (buffer_.data() + begin_));
+  if (checking_ && count_ % SNAPSHOT_INDEX_STEP == 0) {
+    // The entry the index must hold for this record, for finish().
+    put_le(expected_index_, number, 4);
+    put_le(expected_index_, count_, 4);
+    put_le(expected_index_, taken_, 8);
+  }
   begin_ += used;
   taken_ += used;
   if (taken_ > descriptor_.length) {
@@ -292,15 +344,48 @@ void SnapshotReader::decode_counters() {
 }
 
 const SnapshotRecord* SnapshotReader::at(uint32_t number) {
-  if (!have_record_ && !ended_ && count_ == 0) next();
+  if (!started_) {
+    started_ = true;
+    next();
+  }
   while (have_record_ && record_.number < number) next();
   if (!have_record_ || record_.number != number) return nullptr;
   if (!counters_decoded_) decode_counters();
   return &record_;
 }
 
-std::unique_ptr<SnapshotReader> SnapshotReader::from_start() const {
-  return std::make_unique<SnapshotReader>(file_, descriptor_, categories_);
+std::unique_ptr<SnapshotReader> SnapshotReader::from(uint32_t number) const {
+  auto reader = std::make_unique<SnapshotReader>(file_, descriptor_, categories_);
+  reader->checking_ = false;
+  reader->start_near(number);
+  return reader;
+}
+
+void SnapshotReader::start_near(uint32_t number) {
+  if (number <= 1 || descriptor_.records == 0) return;
+  std::string index(static_cast<size_t>(snapshot_index_length(descriptor_.records)), '\0');
+  if (host::read_at(file_, index.data(), index.size(),
+                    static_cast<int64_t>(descriptor_.offset + descriptor_.length)) !=
+      static_cast<long>(index.size())) {
+    return;  // from the first record, then: the check finds what is wrong
+  }
+  // The last entry of a number not above `number`; entries rise in number.
+  size_t low = 0, high = index.size() / SNAPSHOT_INDEX_ENTRY_LENGTH;
+  while (high - low > 1) {
+    size_t middle = (low + high) / 2;
+    if (get_le32(index.data() + middle * SNAPSHOT_INDEX_ENTRY_LENGTH) <= number) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  const char* entry = index.data() + low * SNAPSHOT_INDEX_ENTRY_LENGTH;
+  const uint32_t before = get_le32(entry + 4);
+  const uint64_t offset = get_le(entry + 8, 8);
+  // An entry that cannot be right is not followed.
+  if (before > descriptor_.records || offset > descriptor_.length) return;
+  read_ = taken_ = offset;
+  count_ = before;
 }
 
 void SnapshotReader::take_damage(const SnapshotReader& other) {
@@ -308,13 +393,29 @@ void SnapshotReader::take_damage(const SnapshotReader& other) {
 }
 
 bool SnapshotReader::finish() {
+  if (finished_) return !damaged_;
+  finished_ = true;
+  started_ = true;
   while (next()) {
   }
   if (damaged_) return false;
   if (count_ != descriptor_.records) {
     set_damaged("holds another number of records than its trailer says");
-  } else if (check_.value() != descriptor_.check) {
+    return false;
+  }
+  std::string index(static_cast<size_t>(snapshot_index_length(descriptor_.records)), '\0');
+  long got = host::read_at(file_, index.data(), index.size(),
+                           static_cast<int64_t>(descriptor_.offset + descriptor_.length));
+  if (got != static_cast<long>(index.size())) {
+    set_damaged(got < 0 ? std::string("cannot read: ") + std::strerror(errno)
+                        : std::string("cut short"));
+    return false;
+  }
+  check_.add(index.data(), index.size());
+  if (check_.value() != descriptor_.check) {
     set_damaged("its records fail their check");
+  } else if (index != expected_index_) {
+    set_damaged("its index does not match its records");
   }
   return !damaged_;
 }
@@ -341,9 +442,10 @@ bool SnapshotWriter::copy_previous(const host::File& old_file,
   std::vector<char> block(BLOCK);
   SnapshotCheck check;
   uint64_t done = 0;
-  while (done < old_current.length && !failed_) {
-    size_t chunk =
-        static_cast<size_t>(old_current.length - done < BLOCK ? old_current.length - done : BLOCK);
+  // Its records and its index.
+  const uint64_t length = old_current.length + snapshot_index_length(old_current.records);
+  while (done < length && !failed_) {
+    size_t chunk = static_cast<size_t>(length - done < BLOCK ? length - done : BLOCK);
     if (host::read_at(old_file, block.data(), chunk,
                       static_cast<int64_t>(old_current.offset + done)) !=
         static_cast<long>(chunk)) {
@@ -357,7 +459,7 @@ bool SnapshotWriter::copy_previous(const host::File& old_file,
     done += chunk;
   }
   if (failed_) return false;
-  if (done != old_current.length || check.value() != old_current.check) {
+  if (done != length || check.value() != old_current.check) {
     // Back to the header alone: the new file has no previous snapshot.
     file_.close();
     host::remove_file(temp_path_);
@@ -377,6 +479,11 @@ bool SnapshotWriter::copy_previous(const host::File& old_file,
 
 void SnapshotWriter::add(uint32_t number, std::string_view name, const CounterValue* counters) {
   if (name.size() > USER_NAME_LENGTH) name = name.substr(0, USER_NAME_LENGTH);
+  if (current_.records % SNAPSHOT_INDEX_STEP == 0) {
+    put_le(index_, number, 4);
+    put_le(index_, current_.records, 4);
+    put_le(index_, current_.length + buffer_.size(), 8);
+  }
   put_le(buffer_, number, 4);
   buffer_ += static_cast<char>(name.size());
   buffer_.append(name);
@@ -404,6 +511,12 @@ bool SnapshotWriter::commit(CivilDate start, int64_t taken, std::string& error) 
     return false;
   }
   flush(true);
+  if (!failed_ &&
+      host::write_file(file_, index_.data(), index_.size()) != static_cast<long>(index_.size())) {
+    failed_ = true;
+    error_ = errno;
+  }
+  check_.add(index_.data(), index_.size());
   current_.start_date = date_number(start);
   current_.taken = taken;
   current_.check = check_.value();

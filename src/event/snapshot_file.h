@@ -6,12 +6,13 @@
 // Layout (every number little-endian):
 //   header, 32 bytes
 //     0  8  "VOSTSNAP"
-//     8  2  version, 1
+//     8  2  version, 2
 //     10 1  period kind: 1 day, 2 week, 3 month, 4 year
 //     11 1  C, the number of categories each record holds (1 to 10)
 //     12 C  their category numbers (1 posts ... 10 files downloaded)
 //     12+C  zero bytes up to 32
-//   the previous snapshot's records, then the current snapshot's
+//   the previous snapshot, then the current one: each its records and then
+//   its index
 //   trailer, 96 bytes: two descriptors of 40 bytes, current first
 //     0  4  the period's first day as YYYYMMDD (0: no snapshot)
 //     4  4  zero
@@ -19,7 +20,7 @@
 //     16 4  its number of records
 //     20 4  zero
 //     24 8  the length of its records in bytes
-//     32 8  the check of its records
+//     32 8  the check of its records and index
 //   then
 //     80 8  the check of the header and the trailer's first 80 bytes
 //     88 8  "VOSTSEND"
@@ -28,8 +29,13 @@
 // order of the header, each as a zigzag LEB128 number (the value v as
 // (v << 1) ^ (v >> 63), seven bits a byte, low first, the high bit set on
 // every byte but the last). Numbers rise strictly from record to record.
-// A check reads its bytes as 64-bit little-endian words, the last one
-// filled up with zero bytes, and keeps two sums of them (snapshot_check).
+// The index has an entry of 16 bytes for the snapshot's first record and for
+// every 4096th after it: the record's number (4 bytes), the number of records
+// before it (4) and its offset from the snapshot's first record (8). A
+// reader of a part of the users starts at the entry before the part.
+// A snapshot's check covers its records and its index, read as 64-bit
+// little-endian words, the last one filled up with zero bytes; it keeps two
+// sums of them (SnapshotCheck), as the check of the header and trailer does.
 #ifndef VOSTREL_EVENT_SNAPSHOT_FILE_H_
 #define VOSTREL_EVENT_SNAPSHOT_FILE_H_
 
@@ -49,19 +55,33 @@
 constexpr size_t SNAPSHOT_HEADER_LENGTH = 32;
 constexpr size_t SNAPSHOT_TRAILER_LENGTH = 96;
 constexpr size_t SNAPSHOT_DESCRIPTOR_LENGTH = 40;
-constexpr uint16_t SNAPSHOT_VERSION = 1;
+constexpr uint16_t SNAPSHOT_VERSION = 2;
 
 // Two running sums of the words, which any changed byte changes and a
 // moved word changes in the second.
 class SnapshotCheck {
  public:
-  // `length` bytes at `bytes`; every call but the last has a multiple of 8.
+  // `length` more bytes at `bytes`: the check of all of them in turn,
+  // however they are cut into calls.
   void add(const char* bytes, size_t length);
   uint64_t value() const;
 
  private:
+  void add_word(uint64_t word) {
+    a_ += word;
+    b_ += a_;
+  }
   uint64_t a_ = 0x5653534e41505331ull, b_ = 0x56534e41505332ull;
+  char word_[8] = {};  // the bytes of a word not yet whole
+  size_t pending_ = 0;
 };
+
+// A snapshot's index: an entry for its first record and every
+// SNAPSHOT_INDEX_STEP-th after it, so that a reader can start within it.
+constexpr uint32_t SNAPSHOT_INDEX_STEP = 4096;
+constexpr size_t SNAPSHOT_INDEX_ENTRY_LENGTH = 16;
+// The bytes of the index of a snapshot of `records` records.
+uint64_t snapshot_index_length(uint32_t records);
 
 struct SnapshotDescriptor {
   uint32_t start_date = 0;  // YYYYMMDD, 0: none
@@ -110,11 +130,15 @@ class SnapshotReader {
   // The record of `number`, or nullptr when the snapshot has none; numbers
   // must be asked for in rising order. Records before it are passed over.
   const SnapshotRecord* at(uint32_t number);
-  // A reader of the same snapshot from its first record, for another thread.
-  std::unique_ptr<SnapshotReader> from_start() const;
+  // Another reader of the same snapshot, for another thread, that starts
+  // at the index entry nearest before record `number` (or at the first
+  // record). It neither keeps the check nor looks at the index whole: this
+  // reader's finish() does.
+  std::unique_ptr<SnapshotReader> from(uint32_t number) const;
   // Damaged too when `other`, a reader of the same snapshot, found damage.
   void take_damage(const SnapshotReader& other);
-  // Reads to the end and checks the count, the length and the check.
+  // Reads to the end and checks the count, the length, the check and the
+  // index (once; a second call tells the same).
   // False when the snapshot is damaged, here or before.
   bool finish();
   bool damaged() const { return damaged_; }
@@ -122,6 +146,7 @@ class SnapshotReader {
 
  private:
   bool next();  // into record_, all but its counters; false at the end or on damage
+  void start_near(uint32_t number);
   void decode_counters();
   bool fill(size_t wanted);
   void set_damaged(const std::string& why);
@@ -135,6 +160,10 @@ class SnapshotReader {
   uint64_t taken_ = 0;          // bytes of the records decoded
   uint32_t count_ = 0;
   SnapshotCheck check_;
+  bool checking_ = true;
+  std::string expected_index_;  // the entries the records read call for
+  bool started_ = false;
+  bool finished_ = false;
   SnapshotRecord record_;
   size_t counters_ = 0;  // where record_'s counters stand in buffer_
   bool counters_decoded_ = false;
@@ -177,6 +206,7 @@ class SnapshotWriter {
   std::vector<uint8_t> categories_;
   std::string header_;
   std::string buffer_;
+  std::string index_;  // this run's snapshot's, written after its records
   SnapshotCheck check_;
   SnapshotDescriptor current_, previous_;
 };

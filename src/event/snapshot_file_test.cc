@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -64,16 +65,18 @@ TEST_F(SnapshotFileTest, TheBytesAreThoseOfTheLayoutAndReadBack) {
     std::string error;
     ASSERT_TRUE(writer.commit({2027, 1, 1}, 1000, error)) << error;
   }
-  std::string header = std::string("VOSTSNAP") + le(1, 2) + "\x03\x02" + "\x01\x04";
+  std::string header = std::string("VOSTSNAP") + le(2, 2) + "\x03\x02" + "\x01\x04";
   header.resize(32, '\0');
   // 5 is 10, -1 is 1, 300 is 600 (D8h 04h), INT64_MIN is 2^64 - 1: ten bytes.
   const std::string records = le(1, 4) + "\x03" + "Ann" + "\x0a\x01" + le(3, 4) + "\x02" + "Bo" +
                               "\xd8\x04" + std::string(9, '\xff') + "\x01";
+  // The index: the first record, number 1, none before it, at offset 0.
+  const std::string index = le(1, 4) + le(0, 4) + le(0, 8);
   std::string trailer = le(20270101, 4) + le(0, 4) + le(1000, 8) + le(2, 4) + le(0, 4) +
-                        le(records.size(), 8) + le(documented_check(records), 8) +
+                        le(records.size(), 8) + le(documented_check(records + index), 8) +
                         std::string(40, '\0');
   trailer += le(documented_check(header + trailer), 8) + "VOSTSEND";
-  EXPECT_EQ(read(), header + records + trailer);
+  EXPECT_EQ(read(), header + records + index + trailer);
 
   SnapshotFile file = open_snapshot_file(path, PeriodKind::kMonth);
   ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
@@ -104,7 +107,7 @@ TEST_F(SnapshotFileTest, TheBytesAreThoseOfTheLayoutAndReadBack) {
   ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
   EXPECT_EQ(file.previous.start_date, 20270101u);
   EXPECT_EQ(file.current.start_date, 20270201u);
-  EXPECT_EQ(read().substr(32, records.size()), records);
+  EXPECT_EQ(read().substr(32, records.size() + index.size()), records + index);
   SnapshotReader previous(file.file, file.previous, file.categories);
   SnapshotReader current(file.file, file.current, file.categories);
   ASSERT_NE(previous.at(1), nullptr);
@@ -141,7 +144,8 @@ TEST_F(SnapshotFileTest, DamageIsFoundWhereverItIs) {
       {"the kind", 10, true},
       {"a record's name length", 32 + 4, false},
       {"a counter far in", sound.size() / 2, false},
-      {"the last record", sound.size() - SNAPSHOT_TRAILER_LENGTH - 1, false},
+      {"the last record", sound.size() - SNAPSHOT_TRAILER_LENGTH - 5 * 16 - 1, false},
+      {"an entry of the index", sound.size() - SNAPSHOT_TRAILER_LENGTH - 16 + 8, false},
       {"the records' length", sound.size() - SNAPSHOT_TRAILER_LENGTH + 24, true},
       {"the end word", sound.size() - 1, true},
   };
@@ -170,6 +174,70 @@ TEST_F(SnapshotFileTest, DamageIsFoundWhereverItIs) {
 }  // namespace
 
 namespace {
+
+// A reader for a part of the users starts at the index entry before the
+// part's first user and reads on from there as one from the start does; an
+// index that does not fit its records is damage, its check right or not.
+TEST_F(SnapshotFileTest, AReaderStartsAtTheIndexEntryBeforeItsFirstUser) {
+  const std::vector<uint8_t> categories = {CATEGORY_POSTERS, CATEGORY_CREDITS};
+  const uint32_t records = 3 * SNAPSHOT_INDEX_STEP + 5;
+  auto number_of = [](uint32_t i) { return 3 * i + 2; };  // gaps: new users since
+  {
+    SnapshotWriter writer(path, PeriodKind::kYear, categories);
+    CounterValue c[EVENT_CATEGORY_COUNT] = {};
+    for (uint32_t i = 0; i < records; ++i) {
+      c[0] = i % 3 ? i : -CounterValue{i} << 40;  // records of several lengths
+      c[4] = i;
+      writer.add(number_of(i), "U" + std::to_string(i), c);
+    }
+    std::string error;
+    ASSERT_TRUE(writer.commit({2027, 1, 1}, 1, error)) << error;
+  }
+  SnapshotFile file = open_snapshot_file(path, PeriodKind::kYear);
+  ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
+  SnapshotReader whole(file.file, file.current, file.categories);
+  for (uint32_t first : {1u, 2u, 3u, number_of(SNAPSHOT_INDEX_STEP) - 1,
+                         number_of(SNAPSHOT_INDEX_STEP), number_of(2 * SNAPSHOT_INDEX_STEP + 7),
+                         number_of(records - 1), number_of(records - 1) + 1}) {
+    std::unique_ptr<SnapshotReader> part = whole.from(first);
+    for (uint32_t n = first; n < first + 40; ++n) {
+      const SnapshotRecord* got = part->at(n);
+      const bool held = n >= 2 && (n - 2) % 3 == 0 && (n - 2) / 3 < records;
+      ASSERT_EQ(got != nullptr, held) << "from " << first << ", record " << n;
+      if (!held) continue;
+      const uint32_t i = (n - 2) / 3;
+      EXPECT_EQ(got->name_text(), "U" + std::to_string(i));
+      EXPECT_EQ(got->counters[0], i % 3 ? i : -CounterValue{i} << 40);
+      EXPECT_EQ(got->counters[4], i);
+    }
+    EXPECT_FALSE(part->damaged()) << part->damage();
+  }
+  EXPECT_TRUE(whole.finish()) << whole.damage();
+  file.file.close();
+
+  // The second entry moved one record on, with the checks made anew.
+  std::string bytes = read();
+  const size_t trailer = bytes.size() - SNAPSHOT_TRAILER_LENGTH;
+  const size_t index = trailer - 4 * SNAPSHOT_INDEX_ENTRY_LENGTH;
+  const size_t entry = index + SNAPSHOT_INDEX_ENTRY_LENGTH;
+  bytes.replace(entry, 8,
+                le(number_of(SNAPSHOT_INDEX_STEP + 1), 4) + le(SNAPSHOT_INDEX_STEP + 1, 4));
+  // Record 4096: number, length, "U4096", 4096 and 4096 of two bytes each.
+  const size_t record_length = 4 + 1 + 5 + 2 + 2;
+  uint64_t offset = 0;
+  for (int k = 0; k < 8; ++k)
+    offset |= uint64_t{static_cast<unsigned char>(bytes[entry + 8 + k])} << (8 * k);
+  bytes.replace(entry + 8, 8, le(offset + record_length, 8));
+  bytes.replace(trailer + 32, 8, le(documented_check(bytes.substr(32, trailer - 32)), 8));
+  bytes.replace(trailer + 80, 8,
+                le(documented_check(bytes.substr(0, 32) + bytes.substr(trailer, 80)), 8));
+  std::ofstream(path, std::ios::binary) << bytes;
+  file = open_snapshot_file(path, PeriodKind::kYear);
+  ASSERT_EQ(file.state, SnapshotFile::State::kSound) << file.damage;
+  SnapshotReader checked(file.file, file.current, file.categories);
+  EXPECT_FALSE(checked.finish());
+  EXPECT_EQ(checked.damage(), "its index does not match its records");
+}
 
 TEST_F(SnapshotFileTest, CountersOfEveryLengthReadBack) {
   // Values at each end of every length from one byte to ten, both signs,
