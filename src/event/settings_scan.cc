@@ -13,6 +13,7 @@
 #include "event/counter_sum.h"
 #include "event/event_categories.h"
 #include "host/files.h"
+#include "host/processors.h"
 #include "ranking/user_source.h"
 #include "ranking/user_tab.h"
 
@@ -325,8 +326,7 @@ void scan_part(host::Reader& whole, bool user_tab, int64_t begin, int64_t end,
 // records. A snapshot being taken is written in record order, by one reader.
 int part_count(const ScanLimits& limits, const ScanFields& fields, int64_t records) {
   if (fields.writing || records <= 0) return 1;
-  unsigned processors = std::thread::hardware_concurrency();
-  int64_t parts = processors == 0 ? 1 : processors;
+  int64_t parts = host::processors_available();
   if (limits.parts_most > 0) parts = std::min<int64_t>(parts, limits.parts_most);
   parts = std::min<int64_t>(parts, records / std::max<int64_t>(limits.part_records_least, 1));
   return static_cast<int>(std::max<int64_t>(parts, 1));
