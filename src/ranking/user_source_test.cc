@@ -104,4 +104,42 @@ TEST(UserSourceReadErrors, UsersEndAtTheFailingReadAndTheErrorIsTold) {
   }
 }
 
+// A part of the file read on its own, from a byte range of the whole: the
+// users of its records with their own numbers and fields, sound as in a
+// read of the whole (user.tab checks each record's number against its
+// place), whichever record the part starts at and however many it holds.
+TEST(UserSourceParts, APartGivesItsOwnUsersUnderTheirNumbers) {
+  ScratchDir dir;
+  for (bool tab : {false, true}) {
+    const std::string bytes =
+        tab ? board::user_tab_file(numbered_users()) : board::user_file(numbered_users());
+    const std::string path = dir.write(tab ? "user.tab" : "USER.DAT", bytes);
+    const int64_t length = static_cast<int64_t>(bytes.size() / kUsers);
+    host::File file = host::open_for_reading(path);
+    host::FileReader whole(file);
+    const struct {
+      uint32_t first;
+      uint32_t count;  // 0: to the end of the file
+    } parts[] = {{1, 9}, {9, 2}, {10, 90}, {99, 3}, {100, 1}, {257, 300}, {513, 0}, {600, 0}};
+    for (const auto& part : parts) {
+      SCOPED_TRACE(std::string(tab ? "user.tab" : "USER.DAT") + " from " +
+                   std::to_string(part.first));
+      const int64_t begin = (part.first - 1) * length;
+      host::RangeReader reader(whole, begin, part.count ? begin + part.count * length : -1);
+      UserSource users(reader, std::vector<const RankCategoryInfo*>{rank_category(1)}, 0, tab,
+                       part.first);
+      uint32_t expected = part.first;
+      while (users.next()) {
+        ASSERT_FALSE(users.passed_over()) << users.user_number();
+        EXPECT_EQ(users.user_number(), expected);
+        EXPECT_EQ(users.name_text(), "U" + std::to_string(expected));
+        EXPECT_EQ(users.counter_value(*rank_category(1)), expected);
+        ++expected;
+      }
+      EXPECT_EQ(users.read_error(), 0);
+      EXPECT_EQ(expected, part.count ? part.first + part.count : kUsers + 1);
+    }
+  }
+}
+
 }  // namespace
