@@ -47,11 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream("vostrel-month.snp", std::ios::binary) << snapshot;
     SnapshotFile file = open_snapshot_file("vostrel-month.snp", PeriodKind::kMonth);
     if (file.state == SnapshotFile::State::kSound) {
-      FUZZ_CHECK(
-          file.current.offset + file.current.length +
-                  snapshot_index_length(file.current.records) + SNAPSHOT_TRAILER_LENGTH ==
-              snapshot.size(),
-          "lengths beyond the file");
+      FUZZ_CHECK(file.current.offset + file.current.length +
+                         snapshot_index_length(file.current.records) + SNAPSHOT_TRAILER_LENGTH ==
+                     snapshot.size(),
+                 "lengths beyond the file");
       for (const SnapshotDescriptor* d : {&file.current, &file.previous}) {
         SnapshotReader reader(file.file, *d, file.categories);
         uint32_t last = 0;
