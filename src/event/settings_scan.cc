@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -269,8 +270,8 @@ void scan_records(UserSource& users, const ScanFields& fields, SettingsScan& sca
 }
 
 // The part of the file that one thread reads, and what it finds there:
-// lists of its own, and readers of its own of the snapshots, which pass
-// over the records before the part's first user.
+// lists of its own, and readers of its own of the snapshots, which start
+// at the index entry before the part's first user.
 struct Part {
   Part(const SettingsScan& whole, uint32_t first) : first_number(first), tally(whole) {
     scan.rules = whole.rules;
@@ -342,16 +343,29 @@ void put_findings(SettingsScan& scan, const Tally& tally) {
 }
 
 // Runs `work` on threads of its own where it can, else here, and waits.
-void run_all(std::vector<std::function<void()>>& work) {
+// What a piece of work throws (out of memory) is thrown here once all
+// have ended, as the one reader of the whole file would throw it.
+void run_all(const std::vector<std::function<void()>>& work) {
+  std::vector<std::exception_ptr> thrown(work.size());
+  auto run = [&work, &thrown](size_t i) {
+    try {
+      work[i]();
+    } catch (...) {
+      thrown[i] = std::current_exception();
+    }
+  };
   std::vector<std::thread> threads;
   size_t started = 0;
   try {
-    for (; started + 1 < work.size(); ++started) threads.emplace_back(work[started]);
+    for (; started + 1 < work.size(); ++started) threads.emplace_back(run, started);
   } catch (const std::system_error&) {
     // No thread to be had: the rest runs here, in turn.
   }
-  for (size_t i = started; i < work.size(); ++i) work[i]();
+  for (size_t i = started; i < work.size(); ++i) run(i);
   for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : thrown) {
+    if (e) std::rethrow_exception(e);
+  }
 }
 
 }  // namespace
