@@ -83,9 +83,6 @@ class UserSource {
   }
 
  private:
-  void open(host::Reader& reader, std::span<const RankCategoryInfo* const> categories,
-            uint64_t more_tab_fields, bool user_tab, uint32_t first_number);
-
   std::unique_ptr<UserFileReader> dat_;
   std::unique_ptr<UserTabReader> tab_;
   const char* record_ = nullptr;
