@@ -140,12 +140,20 @@ std::vector<Seen> users_of(const std::string& path, uint8_t categories) {
 // A snapshot of the users as they might have been: every `gone`-th user is
 // not in it (new since), every `other`-th has another name there (the number
 // reused), every `reset`-th had more then (reset since); the rest had less.
+// With `previous`, that file's snapshot is kept before it, as a new month's
+// first run keeps last month's.
 void write_snapshot(const std::string& path, const std::vector<Seen>& users, uint8_t categories,
-                    uint32_t gone, uint32_t other, uint32_t reset) {
+                    uint32_t gone, uint32_t other, uint32_t reset,
+                    const std::string& previous = "") {
   std::vector<uint8_t> kept;
   for (uint8_t c = 1; c <= categories; ++c) kept.push_back(c);
   SnapshotWriter writer(path, PeriodKind::kMonth, kept);
   ASSERT_TRUE(writer.created());
+  if (!previous.empty()) {
+    SnapshotFile old = open_snapshot_file(previous, PeriodKind::kMonth);
+    ASSERT_EQ(old.state, SnapshotFile::State::kSound) << old.damage;
+    ASSERT_TRUE(writer.copy_previous(old.file, old.current));
+  }
   for (const Seen& u : users) {
     if (u.number % gone == 0) continue;
     CounterValue counters[EVENT_CATEGORY_COUNT];
@@ -159,16 +167,15 @@ void write_snapshot(const std::string& path, const std::vector<Seen>& users, uin
   ASSERT_TRUE(writer.commit(CivilDate{2026, 12, 1}, 0, error)) << error;
 }
 
-// The month's snapshot and last month's, each read anew for every scan.
+// A month's snapshot file, its current snapshot and the previous one, each
+// read anew for every scan.
 class Snapshots {
  public:
-  Snapshots(const std::string& month, const std::string& last)
-      : month_(open_snapshot_file(month, PeriodKind::kMonth)),
-        last_(open_snapshot_file(last, PeriodKind::kMonth)) {
-    EXPECT_EQ(month_.state, SnapshotFile::State::kSound);
-    EXPECT_EQ(last_.state, SnapshotFile::State::kSound);
-    since_ = std::make_unique<SnapshotReader>(month_.file, month_.current, month_.categories);
-    start_ = std::make_unique<SnapshotReader>(last_.file, last_.current, last_.categories);
+  explicit Snapshots(const std::string& path)
+      : file_(open_snapshot_file(path, PeriodKind::kMonth)) {
+    EXPECT_EQ(file_.state, SnapshotFile::State::kSound);
+    since_ = std::make_unique<SnapshotReader>(file_.file, file_.current, file_.categories);
+    start_ = std::make_unique<SnapshotReader>(file_.file, file_.previous, file_.categories);
   }
   void into(SettingsScan& scan) {
     PeriodSource& source = scan.sources[static_cast<int>(PeriodKind::kMonth)];
@@ -177,9 +184,10 @@ class Snapshots {
     source.last_start = start_.get();
   }
   SnapshotReader& since() { return *since_; }
+  SnapshotReader& start() { return *start_; }
 
  private:
-  SnapshotFile month_, last_;
+  SnapshotFile file_;
   std::unique_ptr<SnapshotReader> since_, start_;
 };
 
@@ -197,16 +205,18 @@ TEST(SettingsScanParts, PeriodListsGrowAlikeWithEachPartReadingTheSnapshotsFromI
   user_file_test::ScratchDir dir;
   for (UserFormat format : {UserFormat::kUserDat, UserFormat::kUserTab}) {
     const std::string path = dir.file("users");
-    ASSERT_TRUE(board::write_random_users(path, 2500, 9, format));
+    // Users enough for several entries of each snapshot's index.
+    ASSERT_TRUE(board::write_random_users(path, 3 * SNAPSHOT_INDEX_STEP + 700, 9, format));
     const std::vector<Seen> users = users_of(path, 6);
-    write_snapshot(dir.file("month.snp"), users, 6, 7, 11, 13);
     write_snapshot(dir.file("last.snp"), users, 6, 5, 17, 3);
+    write_snapshot(dir.file("month.snp"), users, 6, 7, 11, 13, dir.file("last.snp"));
     auto scan_in = [&](int parts) {
-      Snapshots snapshots(dir.file("month.snp"), dir.file("last.snp"));
+      Snapshots snapshots(dir.file("month.snp"));
       SettingsScan scan = period_lists();
       snapshots.into(scan);
       Found found = scan_file(path, std::move(scan), parts);
       EXPECT_TRUE(snapshots.since().finish()) << snapshots.since().damage();
+      EXPECT_TRUE(snapshots.start().finish()) << snapshots.start().damage();
       return found;
     };
     const Found whole = scan_in(1);
@@ -233,7 +243,7 @@ TEST(SettingsScanParts, DamageOfASnapshotIsFoundWhateverPartReadsIt) {
   const std::vector<Seen> users = users_of(path, 6);
   write_snapshot(dir.file("last.snp"), users, 6, 5, 17, 3);
   const std::string sound = dir.file("sound.snp");
-  write_snapshot(sound, users, 6, 7, 11, 13);
+  write_snapshot(sound, users, 6, 7, 11, 13, dir.file("last.snp"));
   const std::string bytes = read_bytes(sound);
   const struct {
     const char* what;
@@ -248,11 +258,12 @@ TEST(SettingsScanParts, DamageOfASnapshotIsFoundWhateverPartReadsIt) {
     damaged.replace(damaged.size() - SNAPSHOT_TRAILER_LENGTH - c.at, c.put.size(), c.put);
     dir.write("month.snp", damaged);
     for (int parts : {1, 4}) {
-      Snapshots snapshots(dir.file("month.snp"), dir.file("last.snp"));
+      Snapshots snapshots(dir.file("month.snp"));
       SettingsScan scan = period_lists();
       snapshots.into(scan);
       scan_file(path, std::move(scan), parts);
       EXPECT_FALSE(snapshots.since().finish()) << c.what << ", parts " << parts;
+      EXPECT_TRUE(snapshots.start().finish()) << c.what << ", parts " << parts;
     }
   }
 }
