@@ -1,6 +1,7 @@
 #include "event/settings_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <exception>
 #include <functional>
@@ -154,8 +155,13 @@ struct Tally {
   }
 };
 
-// Every record `users` gives, into the lists of `scan` and `tally`.
-void scan_records(UserSource& users, const ScanFields& fields, SettingsScan& scan, Tally& tally) {
+// Where each period kind's new snapshot takes the records, or nullptr.
+using SnapshotSinks = std::array<SnapshotSink*, PERIOD_KIND_COUNT>;
+
+// Every record `users` gives, into the lists of `scan` and `tally`, and
+// into the snapshots being taken.
+void scan_records(UserSource& users, const ScanFields& fields, const SnapshotSinks& sinks,
+                  SettingsScan& scan, Tally& tally) {
   const std::vector<const RankCategoryInfo*>& rows = fields.rows;
   const bool writing = fields.writing;
   const uint64_t more_fields = fields.more_fields;
@@ -184,8 +190,8 @@ void scan_records(UserSource& users, const ScanFields& fields, SettingsScan& sca
     };
     if (writing) {
       values = counters.read(scan.snapshot_categories);
-      for (const PeriodSource& source : scan.sources) {
-        if (source.writer != nullptr) source.writer->add(number, name_text(), values);
+      for (SnapshotSink* sink : sinks) {
+        if (sink != nullptr) sink->add(number, name_text(), values);
       }
     }
     bool any = false;
@@ -292,6 +298,10 @@ struct Part {
       source.since = own(given.since);
       source.last_end = own(given.last_end);
       source.last_start = own(given.last_start);
+      if (given.writer != nullptr) {
+        snapshots[k] = given.writer->part();
+        sinks[k] = snapshots[k].get();
+      }
     }
   }
 
@@ -311,6 +321,9 @@ struct Part {
   Tally tally;
   std::vector<SnapshotReader*> originals;
   std::vector<std::unique_ptr<SnapshotReader>> readers;  // beside originals
+  // The part's records of each snapshot being taken, appended in turn.
+  std::unique_ptr<SnapshotPart> snapshots[PERIOD_KIND_COUNT];
+  SnapshotSinks sinks = {};
   int read_error = 0;
 };
 
@@ -318,15 +331,15 @@ void scan_part(host::Reader& whole, bool user_tab, int64_t begin, int64_t end,
                const ScanFields& fields, Part& part) {
   host::RangeReader reader(whole, begin, end);
   UserSource users(reader, fields.rows, fields.more_fields, user_tab, part.first_number);
-  scan_records(users, fields, part.scan, part.tally);
+  scan_records(users, fields, part.sinks, part.scan, part.tally);
   part.read_error = users.read_error();
 }
 
 // How many parts the file is read in: one for each processor, but at most
 // limits.parts_most, and none of fewer than limits.part_records_least
-// records. A snapshot being taken is written in record order, by one reader.
-int part_count(const ScanLimits& limits, const ScanFields& fields, int64_t records) {
-  if (fields.writing || records <= 0) return 1;
+// records.
+int part_count(const ScanLimits& limits, int64_t records) {
+  if (records <= 0) return 1;
   int64_t parts = host::processors_available();
   if (limits.parts_most > 0) parts = std::min<int64_t>(parts, limits.parts_most);
   parts = std::min<int64_t>(parts, records / std::max<int64_t>(limits.part_records_least, 1));
@@ -379,19 +392,22 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   const int64_t record_length =
       static_cast<int64_t>(user_tab ? USER_TAB_RECORD_LENGTH : USER_RECORD_LENGTH);
   const int64_t size = got < 0 ? 0 : host::file_size(reader.file());
-  const int parts = part_count(scan.limits, fields, size / record_length);
+  const int parts = part_count(scan.limits, size / record_length);
   if (parts == 1) {
     UserSource users(reader, fields.rows, fields.more_fields);
     Tally tally(scan);
-    scan_records(users, fields, scan, tally);
+    SnapshotSinks sinks = {};
+    for (int k = 0; k < PERIOD_KIND_COUNT; ++k) sinks[k] = scan.sources[k].writer;
+    scan_records(users, fields, sinks, scan, tally);
     put_findings(scan, tally);
     return users.read_error();
   }
 
-  // Several parts, each read by a thread of its own into lists of its own,
-  // then taken in file order: every list as if one scan had read the whole.
-  // The snapshots' own readers read each snapshot through meanwhile, for
-  // its check.
+  // Several parts, each read by a thread of its own into lists (and the
+  // records of a snapshot being taken) of its own, then taken in file
+  // order: every list and snapshot as if one scan had read the whole. The
+  // snapshots' own readers read each snapshot through meanwhile, for its
+  // check.
   const int64_t records = size / record_length;
   std::vector<std::unique_ptr<Part>> part;
   std::vector<std::function<void()>> work;
@@ -418,6 +434,9 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
     tally.add(p->tally);
     for (size_t i = 0; i < p->originals.size(); ++i) p->originals[i]->take_damage(*p->readers[i]);
     if (read_error == 0) read_error = p->read_error;
+    for (int k = 0; k < PERIOD_KIND_COUNT; ++k) {
+      if (p->snapshots[k] && read_error == 0) scan.sources[k].writer->append(*p->snapshots[k]);
+    }
   }
   put_findings(scan, tally);
   return read_error;

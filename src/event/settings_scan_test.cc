@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -167,6 +168,13 @@ void write_snapshot(const std::string& path, const std::vector<Seen>& users, uin
   ASSERT_TRUE(writer.commit(CivilDate{2026, 12, 1}, 0, error)) << error;
 }
 
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // A month's snapshot file, its current snapshot and the previous one, each
 // read anew for every scan.
 class Snapshots {
@@ -229,11 +237,52 @@ TEST(SettingsScanParts, PeriodListsGrowAlikeWithEachPartReadingTheSnapshotsFromI
   }
 }
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The first run of a month: the snapshot it takes, last month's kept
+// before it, is the same file byte for byte whether one reader or several
+// parts read the users, and so are its lists.
+TEST(SettingsScanParts, ASnapshotTakenInPartsIsTheFileOneReaderWrites) {
+  user_file_test::ScratchDir dir;
+  for (UserFormat format : {UserFormat::kUserDat, UserFormat::kUserTab}) {
+    const std::string path = dir.file("users");
+    ASSERT_TRUE(board::write_random_users(path, 3 * SNAPSHOT_INDEX_STEP + 900, 12, format));
+    const uint8_t categories = format == UserFormat::kUserTab ? EVENT_CATEGORY_COUNT : 6;
+    write_snapshot(dir.file("last.snp"), users_of(path, categories), categories, 5, 17, 3);
+    std::vector<uint8_t> kept;
+    for (uint8_t c = 1; c <= categories; ++c) kept.push_back(c);
+    auto first_run = [&](int parts, const std::string& name) {
+      SnapshotWriter writer(dir.file(name), PeriodKind::kMonth, kept);
+      SnapshotFile last = open_snapshot_file(dir.file("last.snp"), PeriodKind::kMonth);
+      EXPECT_TRUE(writer.copy_previous(last.file, last.current));
+      SnapshotReader previous(last.file, last.current, last.categories);
+      SettingsScan scan = period_lists();
+      scan.snapshot_categories = kept;
+      PeriodSource& source = scan.sources[static_cast<int>(PeriodKind::kMonth)];
+      source.used = true;
+      source.writer = &writer;
+      source.last_start = &previous;
+      source.last_end_is_now = true;
+      Found found = scan_file(path, std::move(scan), parts);
+      std::string error;
+      EXPECT_TRUE(writer.commit(CivilDate{2027, 1, 1}, 1000, error)) << error;
+      return found;
+    };
+    const Found whole = first_run(1, "whole.snp");
+    const std::string bytes = read_bytes(dir.file("whole.snp"));
+    ASSERT_GT(bytes.size(), 3 * SNAPSHOT_INDEX_STEP * 10);
+    for (int parts : {2, 7}) {
+      SCOPED_TRACE(testing::Message()
+                   << "format " << static_cast<int>(format) << ", " << parts << " parts");
+      EXPECT_EQ(first_run(parts, "parts.snp"), whole);
+      EXPECT_TRUE(read_bytes(dir.file("parts.snp")) == bytes);
+      // No file of a part is left beside it.
+      size_t files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+        files += entry.path().filename().string().find(".snp") != std::string::npos ||
+                 entry.path().filename().string()[0] == '.';
+      }
+      EXPECT_EQ(files, 3u);  // last, whole and parts
+    }
+  }
 }
 
 TEST(SettingsScanParts, DamageOfASnapshotIsFoundWhateverPartReadsIt) {

@@ -1,5 +1,6 @@
 #include "event/snapshot_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -45,6 +46,16 @@ void put_varint(std::string& out, CounterValue value) {
     zigzag >>= 7;
   }
   out += static_cast<char>(zigzag);
+}
+
+// A record as the file holds it, at the end of `out`.
+void put_record(std::string& out, uint32_t number, std::string_view name,
+                const CounterValue* counters, const std::vector<uint8_t>& categories) {
+  if (name.size() > USER_NAME_LENGTH) name = name.substr(0, USER_NAME_LENGTH);
+  put_le(out, number, 4);
+  out += static_cast<char>(name.size());
+  out.append(name);
+  for (uint8_t c : categories) put_varint(out, counters[c - 1]);
 }
 
 std::string header_bytes(PeriodKind kind, const std::vector<uint8_t>& categories) {
@@ -478,18 +489,116 @@ bool SnapshotWriter::copy_previous(const host::File& old_file,
 }
 
 void SnapshotWriter::add(uint32_t number, std::string_view name, const CounterValue* counters) {
-  if (name.size() > USER_NAME_LENGTH) name = name.substr(0, USER_NAME_LENGTH);
   if (current_.records % SNAPSHOT_INDEX_STEP == 0) {
     put_le(index_, number, 4);
     put_le(index_, current_.records, 4);
     put_le(index_, current_.length + buffer_.size(), 8);
   }
-  put_le(buffer_, number, 4);
-  buffer_ += static_cast<char>(name.size());
-  buffer_.append(name);
-  for (uint8_t c : categories_) put_varint(buffer_, counters[c - 1]);
+  put_record(buffer_, number, name, counters, categories_);
   ++current_.records;
   if (buffer_.size() >= BLOCK) flush(false);
+}
+
+void SnapshotWriter::add_record(uint32_t number, std::string_view bytes) {
+  if (current_.records % SNAPSHOT_INDEX_STEP == 0) {
+    put_le(index_, number, 4);
+    put_le(index_, current_.records, 4);
+    put_le(index_, current_.length + buffer_.size(), 8);
+  }
+  buffer_.append(bytes);
+  ++current_.records;
+  if (buffer_.size() >= BLOCK) flush(false);
+}
+
+void SnapshotWriter::fail(int error) {
+  if (!failed_) error_ = error;
+  failed_ = true;
+}
+
+std::unique_ptr<SnapshotPart> SnapshotWriter::part() const {
+  return std::make_unique<SnapshotPart>(path_, categories_);
+}
+
+bool SnapshotWriter::append(SnapshotPart& part) {
+  if (!part.finish()) {
+    fail(part.error_ != 0 ? part.error_ : EIO);
+    return false;
+  }
+  host::File in = host::open_for_reading(part.temp_path_);
+  if (!in.is_open()) {
+    fail(errno != 0 ? errno : EIO);
+    return false;
+  }
+  // The part's records one by one, each found by its length as a reader
+  // finds it: the index needs where every 4096th of the whole snapshot
+  // starts.
+  std::vector<char> block(BLOCK + RECORD_MAX + LOOK_AHEAD);
+  uint64_t read = 0;
+  size_t begin = 0, end = 0;
+  while (begin < end || read < part.length_) {
+    if (end - begin < RECORD_MAX && read < part.length_) {
+      std::memmove(block.data(), block.data() + begin, end - begin);
+      end -= begin;
+      begin = 0;
+      const size_t chunk = static_cast<size_t>(
+          std::min<uint64_t>(part.length_ - read, block.size() - LOOK_AHEAD - end));
+      if (host::read_at(in, block.data() + end, chunk, static_cast<int64_t>(read)) !=
+          static_cast<long>(chunk)) {
+        fail(errno != 0 ? errno : EIO);
+        return false;
+      }
+      end += chunk;
+      read += chunk;
+    }
+    const char* record = block.data() + begin;
+    const char* stop = block.data() + end;
+    const size_t name_length = end - begin >= 5 ? static_cast<unsigned char>(record[4]) : 0;
+    const char* after = end - begin >= 5 && name_length <= USER_NAME_LENGTH
+                            ? past_counters(record + 5 + name_length, categories_.size())
+                            : nullptr;
+    if (after == nullptr || after > stop) {  // not as written: the part's file changed
+      fail(EIO);
+      return false;
+    }
+    add_record(get_le32(record), std::string_view(record, static_cast<size_t>(after - record)));
+    begin += static_cast<size_t>(after - record);
+  }
+  return true;
+}
+
+SnapshotPart::SnapshotPart(const std::string& beside, const std::vector<uint8_t>& categories)
+    : categories_(categories), file_(host::create_temp_beside(beside, temp_path_)) {
+  if (!file_.is_open()) {
+    failed_ = true;
+    error_ = errno;
+  }
+}
+
+SnapshotPart::~SnapshotPart() {
+  file_.close();
+  if (!temp_path_.empty()) host::remove_file(temp_path_);
+}
+
+void SnapshotPart::add(uint32_t number, std::string_view name, const CounterValue* counters) {
+  put_record(buffer_, number, name, counters, categories_);
+  if (buffer_.size() >= BLOCK) write_out();
+}
+
+void SnapshotPart::write_out() {
+  if (!failed_ && !buffer_.empty() &&
+      host::write_file(file_, buffer_.data(), buffer_.size()) !=
+          static_cast<long>(buffer_.size())) {
+    failed_ = true;
+    error_ = errno;
+  }
+  length_ += buffer_.size();
+  buffer_.clear();
+}
+
+bool SnapshotPart::finish() {
+  write_out();
+  file_.close();
+  return !failed_;
 }
 
 void SnapshotWriter::flush(bool last) {

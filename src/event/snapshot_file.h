@@ -173,10 +173,21 @@ class SnapshotReader {
   std::string damage_;
 };
 
+// Where a scan puts this run's snapshot records, in record order.
+class SnapshotSink {
+ public:
+  virtual ~SnapshotSink() = default;
+  // A user's record; `counters` by category - 1.
+  virtual void add(uint32_t number, std::string_view name, const CounterValue* counters) = 0;
+};
+
+class SnapshotPart;
+
 // A new snapshot file, written beside the old one and renamed over it
 // once whole: the previous snapshot's records copied from the old file
-// first, then this run's records as they come.
-class SnapshotWriter {
+// first, then this run's records as they come, added one by one or
+// appended a part of the users at a time.
+class SnapshotWriter final : public SnapshotSink {
  public:
   SnapshotWriter(const std::string& path, PeriodKind kind, const std::vector<uint8_t>& categories);
   ~SnapshotWriter();
@@ -190,7 +201,14 @@ class SnapshotWriter {
   // new file then has no previous snapshot).
   bool copy_previous(const host::File& old_file, const SnapshotDescriptor& old_current);
   // A user's record of this run's snapshot; `counters` by category - 1.
-  void add(uint32_t number, std::string_view name, const CounterValue* counters);
+  void add(uint32_t number, std::string_view name, const CounterValue* counters) override;
+  // A sink for the records of a part of the users that one thread reads,
+  // kept in a file of its own beside the snapshot file.
+  std::unique_ptr<SnapshotPart> part() const;
+  // The records of `part`, all of users after those added and appended so
+  // far, as if added here one by one; false when they cannot be read back
+  // or were not all written (the snapshot then fails at commit).
+  bool append(SnapshotPart& part);
   // Ends this run's snapshot, of the period starting on `start`, writes the
   // trailer and renames the file into place; false with the reason when a
   // write fails.
@@ -198,6 +216,9 @@ class SnapshotWriter {
 
  private:
   void flush(bool last);
+  // The record `bytes` of user `number`, encoded already.
+  void add_record(uint32_t number, std::string_view bytes);
+  void fail(int error);
 
   std::string path_, temp_path_;
   host::File file_;
@@ -209,6 +230,33 @@ class SnapshotWriter {
   std::string index_;  // this run's snapshot's, written after its records
   SnapshotCheck check_;
   SnapshotDescriptor current_, previous_;
+};
+
+// The records of a part of the users, kept in a file beside the snapshot
+// file (removed when this ends) until the snapshot's writer appends them.
+class SnapshotPart final : public SnapshotSink {
+ public:
+  SnapshotPart(const std::string& beside, const std::vector<uint8_t>& categories);
+  ~SnapshotPart() override;
+  SnapshotPart(const SnapshotPart&) = delete;
+  SnapshotPart& operator=(const SnapshotPart&) = delete;
+
+  void add(uint32_t number, std::string_view name, const CounterValue* counters) override;
+
+ private:
+  friend class SnapshotWriter;
+  // Writes out what is buffered and closes the file; false when the file
+  // was not made or a write failed, with errno's value in error_.
+  bool finish();
+  void write_out();
+
+  std::vector<uint8_t> categories_;
+  std::string temp_path_;
+  host::File file_;
+  std::string buffer_;
+  uint64_t length_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
 };
 
 // The snapshot file name of `kind` in the directory `dir`.
