@@ -199,6 +199,70 @@ TEST_F(SmallBoard, TheJsonReadsBackThroughAJsonParser) {
             "7 None None\n");
 }
 
+// A board large enough to be read in parts, a thread each, against the
+// same board read whole by the event held to one processor (taskset): the
+// month's first run and a run later in the month, on a board whose users
+// changed in between, make the same bulletins and JSON (less its time) and
+// the same snapshot (less the time it was taken and the trailer's check).
+TEST(SettingsE2eParts, ALargeBoardReadInPartsMakesWhatOneReaderMakes) {
+  if (!e2e::file_exists("/usr/bin/taskset")) GTEST_SKIP() << "no /usr/bin/taskset";
+  for (board::UserFormat format : {board::UserFormat::kUserDat, board::UserFormat::kUserTab}) {
+    const std::string file = format == board::UserFormat::kUserTab ? "user.tab" : "USER.DAT";
+    SCOPED_TRACE(file);
+    std::string ini = "user_file = " + file +
+                      "\nrenditions = json\nplaces = 25\n"
+                      "[month]\ncategory = posts\nout = month\nperiod = month\ntotals = yes\n"
+                      "[last]\ncategory = logons\nout = last\nperiod = last month\n"
+                      "[all]\ncategory = credits\nout = all\nplaces = 100\nexclude = Sysop\n";
+    if (format == board::UserFormat::kUserTab)
+      ini += "[mail]\ncategory = emails\nout = mail\nplaces = 40\n";
+    e2e::TempBoard whole(plain_board()), parts(plain_board());
+    for (const e2e::TempBoard* b : {&whole, &parts}) {
+      b->write("work/TITLES.TXT", kTitles);
+      b->write("work/v.ini", ini);
+    }
+    for (uint64_t seed : {21, 22}) {  // the first run, then one later in the month
+      for (const e2e::TempBoard* b : {&whole, &parts}) {
+        ASSERT_TRUE(board::write_random_users(b->path("work/" + file), 140000, seed, format));
+        e2e::RunOptions o;
+        o.cwd = b->work_dir;
+        o.program = VOSTREL_EVENT_PATH;
+        o.args = {"--quiet", "--settings", "v.ini"};
+        if (b == &whole) {
+          o.program = "/usr/bin/taskset";
+          o.args.insert(o.args.begin(), {"-c", "0", VOSTREL_EVENT_PATH});
+        }
+        e2e::RunResult r = e2e::run_program(o);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+      }
+      std::vector<std::string> bases = {"month", "last", "all"};
+      if (format == board::UserFormat::kUserTab) bases.push_back("mail");
+      auto without_time = [](std::string json) {
+        size_t at = json.find("\"run_time\"");
+        return at == std::string::npos ? json : json.erase(at, json.find('\n', at) - at);
+      };
+      for (const std::string& base : bases) {
+        EXPECT_EQ(parts.read("work/" + base + ".ASC"), whole.read("work/" + base + ".ASC"))
+            << base << ", seed " << seed;
+        EXPECT_EQ(without_time(parts.read("work/" + base + ".JSON")),
+                  without_time(whole.read("work/" + base + ".JSON")))
+            << base << ", seed " << seed;
+      }
+      // The trailer's first descriptor (the new snapshot's): its date, count,
+      // length and check; bytes 8 to 15 are when it was taken.
+      std::string a = whole.read("work/vostrel-month.snp");
+      std::string b = parts.read("work/vostrel-month.snp");
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_GT(a.size(), 96u);
+      const size_t trailer = a.size() - 96;
+      EXPECT_TRUE(a.compare(0, trailer, b, 0, trailer) == 0) << "seed " << seed;
+      EXPECT_EQ(a.substr(trailer, 8), b.substr(trailer, 8));
+      EXPECT_EQ(a.substr(trailer + 16, 64), b.substr(trailer + 16, 64));
+    }
+  }
+}
+
 TEST(SettingsE2eErrors, UsageAndSettingsErrorsEndWithTwoBeforeAnythingIsWritten) {
   e2e::TempBoard board(plain_board());
   board.write("work/TITLES.TXT", kTitles);
