@@ -489,23 +489,26 @@ bool SnapshotWriter::copy_previous(const host::File& old_file,
 }
 
 void SnapshotWriter::add(uint32_t number, std::string_view name, const CounterValue* counters) {
-  if (current_.records % SNAPSHOT_INDEX_STEP == 0) {
-    put_le(index_, number, 4);
-    put_le(index_, current_.records, 4);
-    put_le(index_, current_.length + buffer_.size(), 8);
-  }
+  begin_record(number);
   put_record(buffer_, number, name, counters, categories_);
-  ++current_.records;
-  if (buffer_.size() >= BLOCK) flush(false);
+  end_record();
 }
 
 void SnapshotWriter::add_record(uint32_t number, std::string_view bytes) {
+  begin_record(number);
+  buffer_.append(bytes);
+  end_record();
+}
+
+void SnapshotWriter::begin_record(uint32_t number) {
   if (current_.records % SNAPSHOT_INDEX_STEP == 0) {
     put_le(index_, number, 4);
     put_le(index_, current_.records, 4);
     put_le(index_, current_.length + buffer_.size(), 8);
   }
-  buffer_.append(bytes);
+}
+
+void SnapshotWriter::end_record() {
   ++current_.records;
   if (buffer_.size() >= BLOCK) flush(false);
 }

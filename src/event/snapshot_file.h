@@ -218,6 +218,10 @@ class SnapshotWriter final : public SnapshotSink {
   void flush(bool last);
   // The record `bytes` of user `number`, encoded already.
   void add_record(uint32_t number, std::string_view bytes);
+  // Before a record of `number` is put in the buffer: its index entry, if
+  // it has one; after: counted, and the buffer written out when full.
+  void begin_record(uint32_t number);
+  void end_record();
   void fail(int error);
 
   std::string path_, temp_path_;
