@@ -48,6 +48,14 @@ void put_varint(std::string& out, CounterValue value) {
   out += static_cast<char>(zigzag);
 }
 
+// An index entry as the file holds it, at the end of `out`: the record's
+// number, the records before it and its offset from the snapshot's first.
+void put_index_entry(std::string& out, uint32_t number, uint32_t before, uint64_t offset) {
+  put_le(out, number, 4);
+  put_le(out, before, 4);
+  put_le(out, offset, 8);
+}
+
 // A record as the file holds it, at the end of `out`.
 void put_record(std::string& out, uint32_t number, std::string_view name,
                 const CounterValue* counters, const std::vector<uint8_t>& categories) {
@@ -321,9 +329,7 @@ bool SnapshotReader::next() {
   size_t used = static_cast<size_t>(p - (buffer_.data() + begin_));
   if (checking_ && count_ % SNAPSHOT_INDEX_STEP == 0) {
     // The entry the index must hold for this record, for finish().
-    put_le(expected_index_, number, 4);
-    put_le(expected_index_, count_, 4);
-    put_le(expected_index_, taken_, 8);
+    put_index_entry(expected_index_, number, count_, taken_);
   }
   begin_ += used;
   taken_ += used;
@@ -365,6 +371,12 @@ const SnapshotRecord* SnapshotReader::at(uint32_t number) {
   return &record_;
 }
 
+long SnapshotReader::read_index(std::string& index) const {
+  index.assign(static_cast<size_t>(snapshot_index_length(descriptor_.records)), '\0');
+  return host::read_at(file_, index.data(), index.size(),
+                       static_cast<int64_t>(descriptor_.offset + descriptor_.length));
+}
+
 std::unique_ptr<SnapshotReader> SnapshotReader::from(uint32_t number) const {
   auto reader = std::make_unique<SnapshotReader>(file_, descriptor_, categories_);
   reader->checking_ = false;
@@ -374,10 +386,8 @@ std::unique_ptr<SnapshotReader> SnapshotReader::from(uint32_t number) const {
 
 void SnapshotReader::start_near(uint32_t number) {
   if (number <= 1 || descriptor_.records == 0) return;
-  std::string index(static_cast<size_t>(snapshot_index_length(descriptor_.records)), '\0');
-  if (host::read_at(file_, index.data(), index.size(),
-                    static_cast<int64_t>(descriptor_.offset + descriptor_.length)) !=
-      static_cast<long>(index.size())) {
+  std::string index;
+  if (read_index(index) != static_cast<long>(index.size())) {
     return;  // from the first record, then: the check finds what is wrong
   }
   // The last entry of a number not above `number`; entries rise in number.
@@ -414,9 +424,8 @@ bool SnapshotReader::finish() {
     set_damaged("holds another number of records than its trailer says");
     return false;
   }
-  std::string index(static_cast<size_t>(snapshot_index_length(descriptor_.records)), '\0');
-  long got = host::read_at(file_, index.data(), index.size(),
-                           static_cast<int64_t>(descriptor_.offset + descriptor_.length));
+  std::string index;
+  long got = read_index(index);
   if (got != static_cast<long>(index.size())) {
     set_damaged(got < 0 ? std::string("cannot read: ") + std::strerror(errno)
                         : std::string("cut short"));
@@ -502,9 +511,7 @@ void SnapshotWriter::add_record(uint32_t number, std::string_view bytes) {
 
 void SnapshotWriter::begin_record(uint32_t number) {
   if (current_.records % SNAPSHOT_INDEX_STEP == 0) {
-    put_le(index_, number, 4);
-    put_le(index_, current_.records, 4);
-    put_le(index_, current_.length + buffer_.size(), 8);
+    put_index_entry(index_, number, current_.records, current_.length + buffer_.size());
   }
 }
 

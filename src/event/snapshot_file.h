@@ -147,6 +147,9 @@ class SnapshotReader {
  private:
   bool next();  // into record_, all but its counters; false at the end or on damage
   void start_near(uint32_t number);
+  // The snapshot's index, after its records, read into `index`: what
+  // host::read_at gives.
+  long read_index(std::string& index) const;
   void decode_counters();
   bool fill(size_t wanted);
   void set_damaged(const std::string& why);
