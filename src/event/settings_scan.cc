@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <exception>
 #include <functional>
@@ -385,16 +386,18 @@ void run_all(const std::vector<std::function<void()>>& work) {
 
 int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   const ScanFields fields = scan_fields(scan);
-  // The format from the file's head, as a scan of the whole file tells it.
+  // The format from the file's head, as a scan of the whole file tells it;
+  // a head that cannot be read gives no users, and the error.
   char head[USER_TAB_RECORD_LENGTH];
   long got = reader.read_at(head, sizeof head, 0);
+  if (got < 0) return errno != 0 ? errno : EIO;
   const bool user_tab = got > 0 && is_user_tab_file(head, static_cast<size_t>(got));
   const int64_t record_length =
       static_cast<int64_t>(user_tab ? USER_TAB_RECORD_LENGTH : USER_RECORD_LENGTH);
-  const int64_t size = got < 0 ? 0 : host::file_size(reader.file());
-  const int parts = part_count(scan.limits, size / record_length);
+  const int64_t records = host::file_size(reader.file()) / record_length;
+  const int parts = part_count(scan.limits, records);
   if (parts == 1) {
-    UserSource users(reader, fields.rows, fields.more_fields);
+    UserSource users(reader, fields.rows, fields.more_fields, user_tab, 1);
     Tally tally(scan);
     SnapshotSinks sinks = {};
     for (int k = 0; k < PERIOD_KIND_COUNT; ++k) sinks[k] = scan.sources[k].writer;
@@ -408,7 +411,6 @@ int scan_for_settings(host::Reader& reader, SettingsScan& scan) {
   // order: every list and snapshot as if one scan had read the whole. The
   // snapshots' own readers read each snapshot through meanwhile, for its
   // check.
-  const int64_t records = size / record_length;
   std::vector<std::unique_ptr<Part>> part;
   std::vector<std::function<void()>> work;
   for (int k = 0; k < parts; ++k) {

@@ -1,6 +1,7 @@
 #include "ranking/user_tab_reader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "base/text_fields.h"
@@ -9,13 +10,13 @@
 
 UserTabReader::UserTabReader(host::Reader& reader, uint64_t wanted, uint32_t first_number)
     : blocks_(reader), wanted_(wanted | user_tab_field_bit(USER_TAB_NUMBER_FIELD)) {
-  // The number before the first, as count_up leaves it.
+  // The number before the first, as count_up leaves it (none for 0).
   user_number_ = first_number - 1;
-  for (uint32_t n = user_number_; n != 0; n /= 10) ++number_length_;
-  for (uint32_t n = user_number_, k = 0; k < number_length_; ++k, n /= 10) {
-    number_text_[number_length_ - 1 - k] = static_cast<char>('0' + n % 10);
-    number_mask_[k] = 0xFF;
-  }
+  if (user_number_ == 0) return;
+  number_length_ = static_cast<size_t>(
+      std::to_chars(number_text_, number_text_ + sizeof number_text_, user_number_).ptr -
+      number_text_);
+  std::memset(number_mask_, 0xFF, number_length_);
 }
 
 bool UserTabReader::read_again() {
